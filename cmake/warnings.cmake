@@ -1,0 +1,2 @@
+# Warnings are errors for everything this project compiles.
+add_compile_options(-Wall -Wextra -Werror)

@@ -1,0 +1,169 @@
+// state.h - the library's process-wide state and its internal interfaces.
+//
+// One library_state record and one token_table, both zero at load.  Every
+// internal step of the library is declared here; only the functions of
+// zorvel2.h are visible from outside the library.
+#ifndef ZORVEL_CORE_STATE_H
+#define ZORVEL_CORE_STATE_H
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include "zorvel2.h"
+
+// Token states.
+enum { TOKEN_FREE = 0, TOKEN_OPEN = 1, TOKEN_SPECIAL = 2 };
+
+// Catalogue kinds of a catalogue token.
+enum { CATALOG_NONE = 0, CATALOG_DATA_SOURCES = 1, CATALOG_DRIVERS = 2 };
+
+// Row modes of zr_get_row.
+enum { ROW_HEADER = 0, ROW_DATA = 1 };
+
+enum {
+  TOKEN_SLOTS = 257,  // indexes 0..256; tokens 1..255 are handed out
+  TOKEN_LAST = 255,
+  TEXT_FIELD_SIZE = 1025,  // 1024 characters and a NUL
+  TEXT_LIMIT = 1024,
+  COMPLETED_OFFERED = 256,  // bytes of the returned connection string offered
+  COLUMN_BUFFER_LENGTH = 4095,
+  ERROR_TEXT_SIZE = 128,
+  DIAG_MESSAGE_SIZE = 120,
+  INFO_TEXT_SIZE = 32,
+  INFO_OFFERED = 30,
+  REGISTER_SIZE = 257,
+  REGISTER_LIMIT = 256,
+  TRACE_SWITCHES = 5,
+  PROBED_FUNCTIONS = 10,
+};
+
+struct token_slot {
+  int state;
+  int odbc_version;
+  int pending_error;
+  int catalog_kind;
+  SQLUSMALLINT fetch_direction;
+  int column_count;
+  int delimiter_length;
+  char delimiter[4];
+  // A handle field is SQL_NULL_HANDLE whenever the token does not hold that
+  // handle, so that no handle of an earlier use of the slot, and none that
+  // was released, ever reaches the driver manager.
+  SQLHENV henv;
+  SQLHDBC hdbc;
+  SQLHSTMT hstmt;
+  int connected;  // 1 while hdbc carries an open connection
+  char daemon_path[TEXT_FIELD_SIZE];
+  char node_name[TEXT_FIELD_SIZE];
+  char user_name[TEXT_FIELD_SIZE];
+  char data_source_name[TEXT_FIELD_SIZE];
+  char connection_string[TEXT_FIELD_SIZE];
+  char completed_connection_string[TEXT_FIELD_SIZE];
+  unsigned int function_support;
+};
+
+struct library_state {
+  int initialised;
+  int first_init;
+  int trace_switch[TRACE_SWITCHES];
+  int trace_depth;
+  int status_number;
+  int status_detail;
+  char error_text[ERROR_TEXT_SIZE];
+  char driver_trace_file[TEXT_FIELD_SIZE];
+  int driver_tracing;
+  int timeout_value;
+  char synonym[REGISTER_SIZE];
+  const char* synonym_text;
+  char hoststring[REGISTER_SIZE];
+  const char* hoststring_text;
+  char server_version_text[INFO_TEXT_SIZE];
+  char server_info_text[INFO_TEXT_SIZE];
+  char manager_info_text[INFO_TEXT_SIZE];
+};
+
+extern library_state zr_state;
+extern token_slot token_table[TOKEN_SLOTS];
+
+// ---- Status (state.cc) ------------------------------------------------------
+
+// Records the outcome; returns 1 exactly when number is 0.
+int zr_set_status(int number, int detail);
+
+// The token preamble: 0 when the token may be used, else the refusal has
+// been traced (exit line "<name> (ERR=...)") and ZR_BAD_TOKEN recorded.
+int zr_token_refused(const char* name, int token);
+
+// ---- Trace (trace.cc) ---------------------------------------------------
+
+int zr_tracing(int switch_index);
+void zr_trace_indent();
+void zr_trace_entry(const char* name);
+void zr_trace_exit(const char* text);
+// Under switch_index: indentation, the formatted line on standard error,
+// flush.
+void zr_trace(int switch_index, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+// Exit line and status in one: under TRACE_CALLS the exit line with text,
+// then zr_set_status; returns its answer.
+int zr_leave(const char* text, int number, int detail);
+
+// ---- ODBC diagnostics (diag.cc) ---------------------------------------------
+
+void zr_show_diagnostics(int token, SQLRETURN result_code,
+                         SQLSMALLINT handle_type, const char* function_name);
+int zr_last_diagnostic(SQLSMALLINT handle_type, int token,
+                       int report_timeouts);
+
+// The one path for every ODBC call whose result the library examines: the
+// result goes to zr_show_diagnostics under function_name and comes back.
+inline SQLRETURN zr_checked(int token, SQLSMALLINT handle_type,
+                            const char* function_name, SQLRETURN result) {
+  zr_show_diagnostics(token, result, handle_type, function_name);
+  return result;
+}
+
+inline int zr_succeeded(SQLRETURN result) {
+  return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO;
+}
+
+// ---- Hoststrings (connect/hoststring.cc, connect/mask.cc) -----------------
+
+void zr_build_connection_string(int token, const char* hoststring);
+int zr_get_driver_version(char* destination, const char* source, int limit);
+int zr_version_keyword(const char* segment, int length);
+int zr_check_adminspecial(const char* hoststring);
+// The text as the trace shows it: every password replaced by asterisks.
+// The answer is cut to fit size bytes and always terminated.
+void zr_mask(const char* text, char* masked, int size);
+
+// ---- Connecting (connect/connect.cc, connect/init_op.cc) ------------------
+
+int zr_init_op(int token);
+void zr_report_manager(int token);
+void zr_report_server(int token);
+// Releases what the token holds, statement handle to environment handle as
+// the token's state says; the slot's handle fields are cleared.
+void zr_release_connection(int token);
+
+// ---- Rows (query/) -----------------------------------------------------------
+
+int zr_get_row(int token, int mode, char* row_buffer, int buffer_size,
+               int* row_length);
+int zr_get_info(int token, char* row_buffer, int* row_status,
+                int* row_length);
+// Appends the bytes of what to the row at *position within size bytes;
+// bytes beyond size are dropped.
+void zr_append_clipped(char* row, int size, int* position, const char* what,
+                       int length);
+
+// ---- Registers (control/registers.cc) ---------------------------------------
+
+int zr_same_text(const char* a, const char* b);
+
+// ---- Platform (core/platform.h) --------------------------------------------
+
+#endif  // ZORVEL_CORE_STATE_H

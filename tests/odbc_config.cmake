@@ -1,0 +1,48 @@
+# The test-local ODBC configuration: odbcinst.ini and odbc.ini generated in
+# the build tree, drivers named by the full path of their shared object.
+# Nothing in /etc or the real home directory takes part.
+set(ZR_ODBC_DIR ${CMAKE_BINARY_DIR}/odbc)
+set(ZR_TEST_WORK_DIR ${CMAKE_BINARY_DIR}/testwork)
+file(MAKE_DIRECTORY ${ZR_ODBC_DIR}/user ${CMAKE_BINARY_DIR}/home
+     ${ZR_TEST_WORK_DIR})
+
+find_file(ZR_SQLITE_DRIVER libsqlite3odbc.so
+  PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/odbc /usr/lib/odbc
+        /usr/lib64/odbc /usr/local/lib/odbc NO_DEFAULT_PATH)
+find_file(ZR_PSQL_DRIVER psqlodbcw.so
+  PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/odbc /usr/lib/odbc
+        /usr/lib64/odbc /usr/local/lib/odbc NO_DEFAULT_PATH)
+if(NOT ZR_SQLITE_DRIVER OR NOT ZR_PSQL_DRIVER)
+  message(FATAL_ERROR "the SQLite and PostgreSQL ODBC drivers are needed "
+                      "(Debian: libsqliteodbc, odbc-postgresql)")
+endif()
+
+# The private PostgreSQL server listens only on a Unix socket in its own
+# directory under /tmp (the server's user must reach it), named after this
+# build tree so that two build trees never meet.
+string(MD5 build_hash ${CMAKE_BINARY_DIR})
+string(SUBSTRING ${build_hash} 0 10 build_hash)
+set(ZR_PG_DIR /tmp/zorvel-pg-${build_hash})
+set(ZR_PG_USER zrtester)
+# A password made for this build tree: the server lives only as long as the
+# test run and listens on no network address.
+string(SUBSTRING ${build_hash} 2 8 pg_pw)
+set(ZR_PG_PASSWORD "zr${pg_pw}")
+set(ZR_PG_DATABASE zrtest)
+set(ZR_SQLITE_DSN_DB ${ZR_ODBC_DIR}/zrlite.db)
+
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/support/odbc.ini.in
+               ${ZR_ODBC_DIR}/odbc.ini @ONLY)
+file(WRITE ${ZR_ODBC_DIR}/user/odbc.ini "")
+set(ZR_SCRIPT_DRIVER_PATH "$<TARGET_FILE:zr_script_driver>")
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/support/odbcinst.ini.in
+               ${CMAKE_CURRENT_BINARY_DIR}/odbcinst.ini.gen @ONLY)
+file(GENERATE OUTPUT ${ZR_ODBC_DIR}/odbcinst.ini
+     INPUT ${CMAKE_CURRENT_BINARY_DIR}/odbcinst.ini.gen)
+
+set(ZR_TEST_ENVIRONMENT
+  "ODBCSYSINI=${ZR_ODBC_DIR}"
+  "ODBCINSTINI=odbcinst.ini"
+  "ODBCINI=${ZR_ODBC_DIR}/user/odbc.ini"
+  "HOME=${CMAKE_BINARY_DIR}/home"
+  "ZR_PG_DIR=${ZR_PG_DIR}")

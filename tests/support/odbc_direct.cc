@@ -1,0 +1,118 @@
+#include "odbc_direct.h"
+
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
+  SQLCHAR state[6] = {0};
+  SQLCHAR message[512] = {0};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message,
+                &length);
+  return std::string(reinterpret_cast<char*>(state)) + " " +
+         reinterpret_cast<char*>(message);
+}
+
+struct Connection {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  bool open = false;
+
+  explicit Connection(const std::string& text) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    SQLRETURN rc = SQLDriverConnect(
+        dbc, nullptr,
+        reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS,
+        nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    open = SQL_SUCCEEDED(rc);
+    if (!open) ADD_FAILURE() << "connect: " << Diagnostic(SQL_HANDLE_DBC, dbc);
+  }
+  ~Connection() {
+    if (open) SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+};
+
+}  // namespace
+
+std::string FreshSqliteDb(const char* tag) {
+  const testing::TestInfo* info =
+      testing::UnitTest::GetInstance()->current_test_info();
+  std::string path = std::string(ZR_TEST_WORK_DIR) + "/";
+  path += info ? std::string(info->test_suite_name()) + "." + info->name()
+               : std::string("no-test");
+  if (tag) path += std::string(".") + tag;
+  path += ".db";
+  unlink(path.c_str());
+  return path;
+}
+
+std::string SqliteConnection(const std::string& path) {
+  return "DRIVER=SQLite3;Database=" + path;
+}
+
+std::string PgConnection() {
+  return std::string("DRIVER=PostgreSQL;Servername=") + ZR_PG_SOCKET_DIR +
+         ";Port=5432;Database=" + ZR_PG_DATABASE + ";UID=" + ZR_PG_USER +
+         ";PWD=" + ZR_PG_PASSWORD;
+}
+
+bool DirectExec(const std::string& connection_string,
+                const std::vector<std::string>& statements) {
+  Connection connection(connection_string);
+  if (!connection.open) return false;
+  for (const std::string& sql : statements) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc, &stmt);
+    SQLRETURN rc = SQLExecDirect(
+        stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+        SQL_NTS);
+    bool ok = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+    if (!ok)
+      ADD_FAILURE() << sql << ": " << Diagnostic(SQL_HANDLE_STMT, stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> DirectQuery(const std::string& connection_string,
+                                     const std::string& query) {
+  std::vector<std::string> rows;
+  Connection connection(connection_string);
+  if (!connection.open) return rows;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc, &stmt);
+  SQLRETURN rc = SQLExecDirect(
+      stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())),
+      SQL_NTS);
+  if (!SQL_SUCCEEDED(rc)) {
+    ADD_FAILURE() << query << ": " << Diagnostic(SQL_HANDLE_STMT, stmt);
+  } else {
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+      std::string row;
+      for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        char value[8192];
+        SQLLEN indicator = 0;
+        SQLGetData(stmt, c, SQL_C_CHAR, value, sizeof value, &indicator);
+        if (c > 1) row += "~";
+        if (indicator > 0) row.append(value, static_cast<size_t>(indicator));
+      }
+      rows.push_back(row);
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return rows;
+}

@@ -1,0 +1,29 @@
+// odbc_direct.h - the tests' own way to the databases: paths, connection
+// strings, and set-up statements run straight through the driver manager.
+#ifndef ZORVEL_TESTS_ODBC_DIRECT_H
+#define ZORVEL_TESTS_ODBC_DIRECT_H
+
+#include <string>
+#include <vector>
+
+// A fresh SQLite database file for the running test (any earlier file of the
+// same name is removed): <work dir>/<test suite>.<test name>[.tag].db
+std::string FreshSqliteDb(const char* tag = nullptr);
+
+// "DRIVER=SQLite3;Database=<path>"
+std::string SqliteConnection(const std::string& path);
+
+// A DSN-less connection string for the private PostgreSQL server, with the
+// test role's user and password.
+std::string PgConnection();
+
+// Runs each statement on a connection of its own; false (and a gtest
+// failure naming the statement) when one fails.
+bool DirectExec(const std::string& connection_string,
+                const std::vector<std::string>& statements);
+
+// Rows of one query as "~"-joined text, through plain ODBC (NULL as empty).
+std::vector<std::string> DirectQuery(const std::string& connection_string,
+                                     const std::string& query);
+
+#endif  // ZORVEL_TESTS_ODBC_DIRECT_H
