@@ -61,16 +61,16 @@ extern "C" {
 /* Detail codes recorded with ZR_ODBC_ERROR and ZR_BUFFER_TOO_SMALL.  For 7,
  * 12, 14 and 15 zr_qerr answers the driver's own message; for the others it
  * answers "ODBC Library error". */
-#define ZR_DETAIL_ALLOC 1          /* a handle could not be allocated      */
-#define ZR_DETAIL_ODBC_VERSION 2   /* the ODBC version was refused         */
-#define ZR_DETAIL_TRACE 4          /* driver manager tracing not toggled   */
-#define ZR_DETAIL_CONNECT 7        /* SQLDriverConnect failed              */
-#define ZR_DETAIL_EXECUTE 12       /* the statement failed                 */
-#define ZR_DETAIL_COLUMNS 13       /* the result columns are unknown       */
-#define ZR_DETAIL_FETCH 14         /* a row or list entry was not fetched  */
-#define ZR_DETAIL_COLUMN 15        /* a column was not read, or no fit     */
-#define ZR_DETAIL_DATA_SOURCES 16  /* internal: SQLDataSources failed      */
-#define ZR_DETAIL_DRIVERS 17       /* internal: SQLDrivers failed          */
+#define ZR_DETAIL_ALLOC 1         /* a handle could not be allocated      */
+#define ZR_DETAIL_ODBC_VERSION 2  /* the ODBC version was refused         */
+#define ZR_DETAIL_TRACE 4         /* driver manager tracing not toggled   */
+#define ZR_DETAIL_CONNECT 7       /* SQLDriverConnect failed              */
+#define ZR_DETAIL_EXECUTE 12      /* the statement failed                 */
+#define ZR_DETAIL_COLUMNS 13      /* the result columns are unknown       */
+#define ZR_DETAIL_FETCH 14        /* a row or list entry was not fetched  */
+#define ZR_DETAIL_COLUMN 15       /* a column was not read, or no fit     */
+#define ZR_DETAIL_DATA_SOURCES 16 /* internal: SQLDataSources failed      */
+#define ZR_DETAIL_DRIVERS 17      /* internal: SQLDrivers failed          */
 
 /* Trace switches for zr_traceon. */
 #define TRACE_CALLS 0       /* entry and exit lines of the operations     */
@@ -84,9 +84,9 @@ extern "C" {
 #define ROW_BUFFER_SIZE 4096
 
 /* row_status values of zr_result and zr_fetch. */
-#define ZR_ROW 1       /* a row is in the buffer     */
-#define ZR_NO_ROW 0    /* no (more) data             */
-#define ZR_ROW_TOKEN -4 /* the token was refused      */
+#define ZR_ROW 1         /* a row is in the buffer     */
+#define ZR_NO_ROW 0      /* no (more) data             */
+#define ZR_ROW_TOKEN -4  /* the token was refused      */
 #define ZR_ROW_FAILED -5 /* the row could not be read  */
 
 /* ---- Lifecycle -------------------------------------------------------- */
@@ -129,7 +129,8 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
  *   ZR_ODBC_ERROR (2)   the driver manager refused the ODBC version;
  *   ZR_ODBC_ERROR (1)   the connection or statement handle was not allocated;
  *   ZR_NO_DATA_YET      the driver ended the connect dialogue (SQL_NO_DATA);
- *   ZR_ODBC_ERROR (7)   the connect failed; zr_qerr gives the driver's words. */
+ *   ZR_ODBC_ERROR (7)   the connect failed; zr_qerr gives the driver's words.
+ */
 ZR_API int ZR_CALL zr_connect(int token, const char* hoststring);
 
 /* zr_close: releases a token: its statement handle, its connection, its
@@ -212,7 +213,8 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
                             int* row_length, char* delimiter_copy,
                             int* delimiter_copy_length);
 
-/* ---- Status --------------------------------------------------------------- */
+/* ---- Status ---------------------------------------------------------------
+ */
 
 /* zr_qern: the status number of the last recorded outcome (0 before any). */
 ZR_API int ZR_CALL zr_qern(void);
@@ -223,7 +225,8 @@ ZR_API int ZR_CALL zr_qern(void);
  * error" for the other details, and "Unknown error number : N\n" otherwise. */
 ZR_API const char* ZR_CALL zr_qerr(void);
 
-/* ---- Trace ------------------------------------------------------------------ */
+/* ---- Trace ------------------------------------------------------------------
+ */
 
 /* zr_traceon: switches on one trace switch (TRACE_CALLS..TRACE_VERSIONS) and
  * resets the indentation; any other number changes nothing.  Needs no
@@ -234,7 +237,8 @@ ZR_API void ZR_CALL zr_traceon(int switch_index);
  * indentation.  Needs no zr_init. */
 ZR_API void ZR_CALL zr_traceoff(void);
 
-/* ---- Settings ------------------------------------------------------------- */
+/* ---- Settings -------------------------------------------------------------
+ */
 
 /* zr_delimiter: sets the token's delimiter to the first three characters of
  * text (an empty text joins the values with nothing between them).
@@ -261,7 +265,8 @@ ZR_API const char* ZR_CALL zr_server_vsn(int token);
  * and records no status. */
 ZR_API const char* ZR_CALL zr_version(void);
 
-/* ---- Registers -------------------------------------------------------------- */
+/* ---- Registers --------------------------------------------------------------
+ */
 
 /* zr_set_synonym, zr_set_hoststring: store the first 256 characters of text
  * in the synonym or hoststring register.  No other call reads the registers.

@@ -110,19 +110,25 @@ void zr_trace(int switch_index, const char* format, ...)
 // Exit line and status in one: under TRACE_CALLS the exit line with text,
 // then zr_set_status; returns its answer.
 int zr_leave(const char* text, int number, int detail);
+// The exit line after a step that recorded its own failure: the status
+// stays; returns 0.
+int zr_leave_as_is(const char* text);
 
 // ---- ODBC diagnostics (diag.cc) ---------------------------------------------
 
 void zr_show_diagnostics(int token, SQLRETURN result_code,
                          SQLSMALLINT handle_type, const char* function_name);
-int zr_last_diagnostic(SQLSMALLINT handle_type, int token,
-                       int report_timeouts);
+int zr_last_diagnostic(SQLSMALLINT handle_type, int token, int report_timeouts);
 
 // The one path for every ODBC call whose result the library examines: the
 // result goes to zr_show_diagnostics under function_name and comes back.
+// ZR_NO_DIAGNOSTICS marks the few calls whose records are never shown (an
+// allocation whose handle does not exist, the driver manager's tracing).
+#define ZR_NO_DIAGNOSTICS nullptr
 inline SQLRETURN zr_checked(int token, SQLSMALLINT handle_type,
                             const char* function_name, SQLRETURN result) {
-  zr_show_diagnostics(token, result, handle_type, function_name);
+  if (function_name != ZR_NO_DIAGNOSTICS)
+    zr_show_diagnostics(token, result, handle_type, function_name);
   return result;
 }
 
@@ -136,25 +142,36 @@ void zr_build_connection_string(int token, const char* hoststring);
 int zr_get_driver_version(char* destination, const char* source, int limit);
 int zr_version_keyword(const char* segment, int length);
 int zr_check_adminspecial(const char* hoststring);
-// The text as the trace shows it: every password replaced by asterisks.
-// The answer is cut to fit size bytes and always terminated.
-void zr_mask(const char* text, char* masked, int size);
+// The masked form of text, as the trace shows it: every password replaced by
+// asterisks.  hoststring 1 reads a text without ';' and '=' as the
+// user/password@dsn form; 0 reads every text as a connection string.
+// zr_mask_to cuts the answer to size bytes, terminated, and returns its
+// length; zr_trace_masked writes "<label>[<token>]: <masked text>" under
+// TRACE_DATA.
+int zr_mask_to(char* masked, int size, const char* text, int hoststring);
+void zr_trace_masked(const char* label, int token, const char* text,
+                     int hoststring);
 
 // ---- Connecting (connect/connect.cc, connect/init_op.cc) ------------------
 
 int zr_init_op(int token);
+// Asks the driver manager for one version text into buffer (30 bytes
+// offered) and writes its line under TRACE_VERSIONS; "?" without an answer.
+void zr_report_info(int token, SQLUSMALLINT item, char* buffer,
+                    const char* format);
 void zr_report_manager(int token);
 void zr_report_server(int token);
-// Releases what the token holds, statement handle to environment handle as
-// the token's state says; the slot's handle fields are cleared.
+// Releases what the token holds short of its environment handle: the
+// statement handle, the connection (of a TOKEN_OPEN token) and the
+// connection handle; the slot's fields are cleared as each goes.
 void zr_release_connection(int token);
 
-// ---- Rows (query/) -----------------------------------------------------------
+// ---- Rows (query/)
+// -----------------------------------------------------------
 
 int zr_get_row(int token, int mode, char* row_buffer, int buffer_size,
                int* row_length);
-int zr_get_info(int token, char* row_buffer, int* row_status,
-                int* row_length);
+int zr_get_info(int token, char* row_buffer, int* row_status, int* row_length);
 // Appends the bytes of what to the row at *position within size bytes;
 // bytes beyond size are dropped.
 void zr_append_clipped(char* row, int size, int* position, const char* what,

@@ -1,0 +1,110 @@
+// connect.cc - zr_connect: connects a token to a data source, or makes it a
+// catalogue token; probes the driver's catalogue functions and reports the
+// database and driver versions.
+#include <string.h>
+
+#include "core/state.h"
+
+namespace {
+
+// The catalogue functions probed at connect; the position is the bit of
+// function_support.
+const SQLUSMALLINT kProbedFunctions[PROBED_FUNCTIONS] = {
+    SQL_API_SQLTABLES,           SQL_API_SQLCOLUMNS,
+    SQL_API_SQLSTATISTICS,       SQL_API_SQLPRIMARYKEYS,
+    SQL_API_SQLFOREIGNKEYS,      SQL_API_SQLTABLEPRIVILEGES,
+    SQL_API_SQLCOLUMNPRIVILEGES, SQL_API_SQLSPECIALCOLUMNS,
+    SQL_API_SQLPROCEDURES,       SQL_API_SQLPROCEDURECOLUMNS};
+
+void probe_functions(int token) {
+  token_slot& slot = token_table[token];
+  slot.function_support = 0;
+  for (int i = 0; i < PROBED_FUNCTIONS; ++i) {
+    SQLUSMALLINT flag = 0;
+    SQLRETURN rc =
+        zr_checked(token, SQL_HANDLE_DBC, "SQLGetFunctions",
+                   SQLGetFunctions(slot.hdbc, kProbedFunctions[i], &flag));
+    if (!zr_succeeded(rc)) flag = 0;
+    if (flag != 0) slot.function_support |= 1u << i;
+  }
+}
+
+void read_names(int token) {
+  token_slot& slot = token_table[token];
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = zr_checked(token, SQL_HANDLE_DBC, "SQLGetInfo",
+                            SQLGetInfo(slot.hdbc, SQL_USER_NAME, slot.user_name,
+                                       sizeof slot.user_name, &length));
+  if (rc == SQL_ERROR || length == 0) slot.user_name[0] = '\0';
+  zr_checked(token, SQL_HANDLE_DBC, "SQLGetInfo",
+             SQLGetInfo(slot.hdbc, SQL_DATA_SOURCE_NAME, slot.data_source_name,
+                        sizeof slot.data_source_name, nullptr));
+}
+
+}  // namespace
+
+void zr_report_server(int token) {
+  char* buffer = zr_state.server_info_text;
+  zr_report_info(token, SQL_DBMS_NAME, buffer, "ODBC DBMS Name: %s\n");
+  zr_report_info(token, SQL_DBMS_VER, buffer, "ODBC DBMS Version: %s\n");
+  zr_report_info(token, SQL_DRIVER_NAME, buffer, "ODBC Driver Name: %s\n");
+  zr_report_info(token, SQL_DRIVER_VER, buffer, "ODBC Driver Version: %s\n");
+}
+
+extern "C" {
+
+ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_connect");
+  zr_trace_masked("Hoststring", token, hoststring ? hoststring : "", 1);
+  if (zr_token_refused("zr_connect", token)) return 0;
+  if (hoststring == nullptr || hoststring[0] == '\0')
+    return zr_leave("zr_connect (ERR=empty hoststring", ZR_BAD_PARAMETER, 0);
+  token_slot& slot = token_table[token];
+  // A token that is set up already is released first and connected anew;
+  // its state then follows the new connect.
+  if (slot.hdbc != SQL_NULL_HDBC) zr_release_connection(token);
+  slot.state = TOKEN_OPEN;
+  slot.column_count = 0;
+  slot.odbc_version = 0;
+  slot.pending_error = 0;
+  zr_build_connection_string(token, hoststring);
+  if (!zr_init_op(token)) return zr_leave_as_is("zr_connect (ERR)");
+  if (zr_check_adminspecial(hoststring)) {
+    slot.state = TOKEN_SPECIAL;
+    slot.catalog_kind = CATALOG_NONE;
+    slot.fetch_direction = SQL_FETCH_FIRST;
+    return zr_leave("zr_connect (OK) special", ZR_OK, 0);
+  }
+  zr_trace_masked("Connection string", token, slot.connection_string, 0);
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = zr_checked(
+      token, SQL_HANDLE_DBC, "SQLDriverConnect",
+      SQLDriverConnect(
+          slot.hdbc, nullptr,
+          reinterpret_cast<SQLCHAR*>(slot.connection_string),
+          static_cast<SQLSMALLINT>(strlen(slot.connection_string)),
+          reinterpret_cast<SQLCHAR*>(slot.completed_connection_string),
+          COMPLETED_OFFERED, &length, SQL_DRIVER_COMPLETE));
+  zr_trace_masked("Returned Connection string", token,
+                  slot.completed_connection_string, 0);
+  if (rc == SQL_NO_DATA) return zr_leave("zr_connect (ERR)", ZR_NO_DATA_YET, 0);
+  if (rc == SQL_ERROR) {
+    zr_last_diagnostic(SQL_HANDLE_DBC, token, 0);
+    return zr_leave("zr_connect (ERR)", ZR_ODBC_ERROR, ZR_DETAIL_CONNECT);
+  }
+  slot.connected = 1;
+  if (zr_succeeded(rc)) read_names(token);
+  SQLHSTMT hstmt = SQL_NULL_HSTMT;
+  rc = zr_checked(token, SQL_HANDLE_STMT, ZR_NO_DIAGNOSTICS,
+                  SQLAllocHandle(SQL_HANDLE_STMT, slot.hdbc, &hstmt));
+  if (rc != SQL_SUCCESS) {
+    if (hstmt != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
+    return zr_leave("zr_connect (ERR)", ZR_ODBC_ERROR, ZR_DETAIL_ALLOC);
+  }
+  slot.hstmt = hstmt;
+  probe_functions(token);
+  if (zr_tracing(TRACE_VERSIONS)) zr_report_server(token);
+  return zr_leave("zr_connect (OK)", ZR_OK, 0);
+}
+
+}  // extern "C"

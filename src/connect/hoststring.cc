@@ -1,0 +1,140 @@
+// hoststring.cc - from hoststring and daemon path to the connection string
+// handed to the driver manager, with the version keyword taken out; and the
+// test for the catalogue pseudo data source.
+#include <stdio.h>
+#include <string.h>
+
+#include "core/platform.h"
+#include "core/state.h"
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// Appends "<key><value>" to the connection string at *position, preceded by
+// ';' when something stands before it; the text is cut at TEXT_LIMIT
+// characters and always terminated.
+void put_part(char* destination, int* position, const char* key,
+              const char* value) {
+  if (value[0] == '\0') return;
+  if (*position > 0 && *position < TEXT_LIMIT) destination[(*position)++] = ';';
+  for (const char* p = key; *p && *position < TEXT_LIMIT; ++p)
+    destination[(*position)++] = *p;
+  for (const char* p = value; *p && *position < TEXT_LIMIT; ++p)
+    destination[(*position)++] = *p;
+  destination[*position] = '\0';
+}
+
+// The user/password@dsn form; an empty form leaves the base in place.
+void build_from_parts(char* destination, const char* hoststring) {
+  char* copy = zr_heap_copy(hoststring);
+  if (copy == nullptr) return;
+  const char* user = copy;
+  const char* password = "";
+  const char* data_source = "";
+  char* at = strchr(copy, '@');
+  if (at != nullptr) {
+    *at = '\0';
+    data_source = at + 1;
+  }
+  char* slash = strchr(copy, '/');
+  if (slash != nullptr) {
+    *slash = '\0';
+    password = slash + 1;
+  }
+  if (user[0] != '\0' || password[0] != '\0' || data_source[0] != '\0') {
+    int position = 0;
+    destination[0] = '\0';
+    put_part(destination, &position, "UID=", user);
+    put_part(destination, &position, "PWD=", password);
+    put_part(destination, &position, "DSN=", data_source);
+  }
+  zr_wipe(copy, strlen(hoststring));
+  free(copy);
+}
+
+}  // namespace
+
+int zr_version_keyword(const char* segment, int length) {
+  char scratch[TEXT_FIELD_SIZE];
+  int used = 0;
+  for (int i = 0; i < length; ++i) {
+    char c = upper(segment[i]);
+    if (c == ' ') continue;
+    if (used < TEXT_LIMIT) scratch[used++] = c;
+  }
+  scratch[used] = '\0';
+  if (strcmp(scratch, "ODBC_VERSION=ODBC2") == 0) return 2;
+  if (strcmp(scratch, "ODBC_VERSION=ODBC3") == 0) return 3;
+  return 0;
+}
+
+int zr_get_driver_version(char* destination, const char* source, int limit) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_get_driver_version");
+  int version = 0;
+  int write = 0;
+  int segment = 0;
+  for (int i = 0;; ++i) {
+    char c = source[i];
+    if (i == limit && c != '\0') break;  // cut: the open segment stays
+    destination[write++] = c;
+    if (c != ';' && c != '\0') continue;
+    int found = zr_version_keyword(destination + segment, write - 1 - segment);
+    if (found != 0) {
+      version = found;
+      write = segment;  // the segment and its closing character go
+    } else {
+      segment = write;
+    }
+    if (c == '\0') break;
+  }
+  // After a kept final segment the NUL is already in place.
+  if (write == 0 || destination[write - 1] != '\0') destination[write] = '\0';
+  zr_trace(TRACE_DATA, "ODBC driver version: %d\n", version);
+  if (zr_tracing(TRACE_CALLS)) zr_trace_exit("zr_get_driver_version (OK)");
+  return version;
+}
+
+void zr_build_connection_string(int token, const char* hoststring) {
+  token_slot& slot = token_table[token];
+  int version = zr_get_driver_version(slot.connection_string, slot.daemon_path,
+                                      TEXT_LIMIT);
+  if (version != 0) slot.odbc_version = version;
+  if (strchr(hoststring, ';') != nullptr ||
+      strchr(hoststring, '=') != nullptr) {
+    version =
+        zr_get_driver_version(slot.connection_string, hoststring, TEXT_LIMIT);
+    if (version != 0) slot.odbc_version = version;
+    return;
+  }
+  build_from_parts(slot.connection_string, hoststring);
+}
+
+int zr_check_adminspecial(const char* hoststring) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_check_adminspecial");
+  int found = strcmp(hoststring, "AdminSpecial") == 0;
+  if (!found) {
+    int n = static_cast<int>(strnlen(hoststring, TEXT_LIMIT + 1));
+    if (n > TEXT_LIMIT) n = TEXT_LIMIT;
+    char scratch[TEXT_FIELD_SIZE];
+    int used = 0;
+    int key_ended = 0;
+    for (int i = 0; i <= n && !found; ++i) {
+      char c = hoststring[i];
+      if (c != '\0' && c != ';') {
+        if (!key_ended) c = upper(c);
+        if (c == '=') key_ended = 1;
+        if (c == ' ') continue;
+        if (used < TEXT_LIMIT) scratch[used++] = c;
+        continue;
+      }
+      scratch[used] = '\0';
+      found = strcmp(scratch, "DSN=AdminSpecial") == 0;
+      used = 0;
+      key_ended = 0;
+    }
+  }
+  zr_trace(TRACE_DATA, "AdminSpecial test: %d\n", found);
+  if (zr_tracing(TRACE_CALLS)) zr_trace_exit("check_adminspecial (OK)");
+  return found;
+}

@@ -1,0 +1,113 @@
+// startup.cc - zr_init: the start-up from the environment, and the handing
+// out of tokens; zr_version.
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/state.h"
+
+namespace {
+
+const char kVersionTag[] = "zrl3B3intel_nt";
+
+void zr_load_settings() {
+  const char* trace = getenv("ODBC_LIBRARY_TRACE");
+  if (trace != nullptr) {
+    if (trace[0] >= '0' && trace[0] <= '4') {
+      zr_traceon(trace[0] - '0');
+    } else {
+      for (int i = 0; i < TRACE_SWITCHES; ++i) zr_traceon(i);
+    }
+  }
+  const char* trace_file = getenv("ODBC_DRIVER_TRACE_FILE");
+  if (trace_file != nullptr) {
+    snprintf(zr_state.driver_trace_file, sizeof zr_state.driver_trace_file,
+             "%s", trace_file);
+    zr_state.driver_tracing = 1;
+  }
+  const char* timeout = getenv("ODBC_TIMEOUT_VALUE");
+  if (timeout != nullptr) {
+    errno = 0;
+    long seconds = strtol(timeout, nullptr, 10);
+    // A number beyond the 32-bit range counts as not set.
+    if (errno == 0 && seconds > 0 && seconds <= INT_MAX) {
+      zr_state.timeout_value = static_cast<int>(seconds);
+      zr_trace(TRACE_DATA, "Time value: %d\n", zr_state.timeout_value);
+    }
+  }
+  for (int i = 0; i <= TOKEN_LAST; ++i) token_table[i].state = TOKEN_FREE;
+  zr_state.initialised = 1;
+  zr_trace(TRACE_VERSIONS, "ZORVEL Library Version: %s\n", kVersionTag);
+}
+
+int too_long(const char* text) {
+  return text == nullptr || strnlen(text, TEXT_LIMIT) >= TEXT_LIMIT;
+}
+
+}  // namespace
+
+extern "C" {
+
+ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
+                           const char* ipc_envvar, int* token) {
+  if (!zr_state.initialised) {
+    zr_state.first_init = 1;
+    zr_load_settings();
+  } else {
+    zr_state.first_init = 0;
+  }
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_init");
+  int found = -1;
+  for (int i = 1; i <= TOKEN_LAST; ++i) {
+    if (token_table[i].state == TOKEN_FREE) {
+      found = i;
+      break;
+    }
+  }
+  if (token != nullptr) *token = found;
+  zr_trace(TRACE_DATA, "Node[%d]: %s\n", found, node_name ? node_name : "");
+  zr_trace_masked("Daemon path", found, daemon_path ? daemon_path : "", 0);
+  zr_trace(TRACE_DATA, "IPC envvar[%d]: %s\n", found,
+           ipc_envvar ? ipc_envvar : "");
+  if (found == -1)
+    return zr_leave("zr_init (ERR=too many database connections)",
+                    ZR_TOO_MANY_TOKENS, 0);
+  if (token == nullptr)
+    return zr_leave("zr_init (ERR=bad token parameter)", ZR_BAD_PARAMETER, 0);
+  if (too_long(daemon_path))
+    return zr_leave("zr_init (ERR=bad server daemon name parameter)",
+                    ZR_BAD_PARAMETER, 0);
+  token_slot& slot = token_table[found];
+  snprintf(slot.daemon_path, sizeof slot.daemon_path, "%s", daemon_path);
+  if (too_long(node_name))
+    return zr_leave("zr_init (ERR=bad server node name parameter)",
+                    ZR_BAD_PARAMETER, 0);
+  snprintf(slot.node_name, sizeof slot.node_name, "%s", node_name);
+  SQLHENV henv = SQL_NULL_HENV;
+  if (zr_checked(found, SQL_HANDLE_ENV, ZR_NO_DIAGNOSTICS,
+                 SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv)) !=
+      SQL_SUCCESS) {
+    if (henv != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, henv);
+    return zr_leave("zr_init (ERR=Cannot allocate ENV handle)", ZR_ODBC_ERROR,
+                    ZR_DETAIL_ALLOC);
+  }
+  slot.henv = henv;
+  slot.hdbc = SQL_NULL_HDBC;
+  slot.hstmt = SQL_NULL_HSTMT;
+  slot.connected = 0;
+  slot.state = TOKEN_OPEN;
+  slot.column_count = 0;
+  slot.delimiter_length = 1;
+  slot.delimiter[0] = '~';
+  // Nothing of the slot's earlier use is read before zr_connect sets it.
+  slot.pending_error = 0;
+  slot.catalog_kind = CATALOG_NONE;
+  slot.fetch_direction = SQL_FETCH_FIRST;
+  return zr_leave("zr_init (OK)", ZR_OK, 0);
+}
+
+ZR_API const char* ZR_CALL zr_version(void) { return kVersionTag; }
+
+}  // extern "C"

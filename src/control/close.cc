@@ -1,0 +1,83 @@
+// close.cc - zr_close releases one token, zr_exit every token and the
+// initialised period.  Releasing is best effort: a failed step shows only
+// in the diagnostic records and never stops the release.
+#include <string.h>
+
+#include "core/platform.h"
+#include "core/state.h"
+
+namespace {
+
+// Frees one handle of the token.  Records are read only when the driver
+// manager kept the handle (SQL_ERROR): after any other answer it is gone.
+void release_handle(int token, SQLSMALLINT handle_type, SQLHANDLE handle) {
+  SQLRETURN rc = SQLFreeHandle(handle_type, handle);
+  zr_checked(token, handle_type,
+             rc == SQL_ERROR ? "SQLFreeHandle" : ZR_NO_DIAGNOSTICS, rc);
+}
+
+}  // namespace
+
+void zr_release_connection(int token) {
+  token_slot& slot = token_table[token];
+  if (slot.state == TOKEN_OPEN) {
+    if (slot.hstmt != SQL_NULL_HSTMT) {
+      release_handle(token, SQL_HANDLE_STMT, slot.hstmt);
+      slot.hstmt = SQL_NULL_HSTMT;
+    }
+    if (slot.hdbc != SQL_NULL_HDBC)
+      zr_checked(token, SQL_HANDLE_DBC, "SQLDisconnect",
+                 SQLDisconnect(slot.hdbc));
+  }
+  if (slot.hdbc != SQL_NULL_HDBC) {
+    release_handle(token, SQL_HANDLE_DBC, slot.hdbc);
+    slot.hdbc = SQL_NULL_HDBC;
+  }
+  slot.connected = 0;
+  slot.column_count = 0;
+  // Both texts may carry a password in the clear; nothing reads them again.
+  zr_wipe(slot.connection_string, sizeof slot.connection_string);
+  zr_wipe(slot.completed_connection_string,
+          sizeof slot.completed_connection_string);
+}
+
+extern "C" {
+
+ZR_API int ZR_CALL zr_close(int token) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_close");
+  if (zr_token_refused("zr_close", token)) return 0;
+  token_slot& slot = token_table[token];
+  zr_release_connection(token);
+  if (slot.henv != SQL_NULL_HENV) {
+    release_handle(token, SQL_HANDLE_ENV, slot.henv);
+    slot.henv = SQL_NULL_HENV;
+  }
+  slot.state = TOKEN_FREE;
+  return zr_leave("zr_close", ZR_OK, 0);
+}
+
+ZR_API void ZR_CALL zr_exit(void) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_exit");
+  if (!zr_state.initialised) {
+    zr_trace(TRACE_COMMENTS, "Comment: not currently active\n");
+    if (zr_tracing(TRACE_CALLS)) zr_trace_exit("zr_exit");
+    return;
+  }
+  for (int token = 0; token <= TOKEN_LAST; ++token)
+    if (token_table[token].state != TOKEN_FREE) zr_close(token);
+  if (zr_state.driver_tracing == 1) {
+    SQLRETURN rc = zr_checked(
+        0, SQL_HANDLE_DBC, ZR_NO_DIAGNOSTICS,
+        SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACE,
+                          reinterpret_cast<SQLPOINTER>(SQL_OPT_TRACE_OFF),
+                          SQL_IS_INTEGER));
+    if (rc != SQL_SUCCESS)
+      zr_trace(TRACE_COMMENTS,
+               "SQLSetConnectAttr error: SQL_ATTR_TRACE SQL_FALSE\n");
+  }
+  zr_state.driver_tracing = 0;
+  zr_state.initialised = 0;
+  if (zr_tracing(TRACE_CALLS)) zr_trace_exit("zr_exit");
+}
+
+}  // extern "C"

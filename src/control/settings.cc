@@ -1,0 +1,64 @@
+// settings.cc - the token settings: delimiter, the no-op zr_tog_comp, the
+// driver manager's tracing, and the driver's version text.
+#include <stdio.h>
+#include <string.h>
+
+#include "core/state.h"
+
+extern "C" {
+
+ZR_API int ZR_CALL zr_delimiter(int token, const char* text) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_delimiter");
+  zr_trace(TRACE_DATA, "Delimiter[%d]: %c\n", token, text ? text[0] : '\0');
+  if (zr_token_refused("zr_delimiter", token)) return 0;
+  if (text == nullptr)
+    return zr_leave("zr_delimiter (ERR=null delimiter)", ZR_BAD_PARAMETER, 0);
+  token_slot& slot = token_table[token];
+  int length = 0;
+  for (; length < 3 && text[length] != '\0'; ++length)
+    slot.delimiter[length] = text[length];
+  for (int i = length; i < 4; ++i) slot.delimiter[i] = '\0';
+  slot.delimiter_length = length;
+  return zr_leave("zr_delimiter (OK)", ZR_OK, 0);
+}
+
+ZR_API int ZR_CALL zr_tog_comp(int token) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_tog_comp");
+  if (zr_token_refused("zr_tog_comp", token)) return 0;
+  return zr_leave("zr_tog_comp (OK)", ZR_OK, 0);
+}
+
+ZR_API int ZR_CALL zr_tog_trace(int token) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_tog_trace");
+  if (zr_token_refused("zr_tog_trace", token)) return 0;
+  zr_state.driver_tracing = zr_state.driver_tracing == 1 ? 0 : 1;
+  SQLRETURN rc = zr_checked(
+      token, SQL_HANDLE_DBC, ZR_NO_DIAGNOSTICS,
+      SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACE,
+                        reinterpret_cast<SQLPOINTER>(
+                            static_cast<SQLLEN>(zr_state.driver_tracing)),
+                        SQL_IS_INTEGER));
+  if (rc != SQL_SUCCESS)
+    return zr_leave("zr_tog_trace (ERR=Cannot toggle server tracing)",
+                    ZR_ODBC_ERROR, ZR_DETAIL_TRACE);
+  return zr_leave("zr_tog_trace (OK)", ZR_OK, 0);
+}
+
+ZR_API const char* ZR_CALL zr_server_vsn(int token) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_server_vsn");
+  if (zr_token_refused("zr_server_vsn", token)) return " ";
+  token_slot& slot = token_table[token];
+  char* text = zr_state.server_version_text;
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQL_ERROR;
+  // Only a connection that is open is asked; a catalogue token has none.
+  if (slot.state == TOKEN_OPEN && slot.connected)
+    rc = zr_checked(
+        token, SQL_HANDLE_DBC, "SQLGetInfo",
+        SQLGetInfo(slot.hdbc, SQL_DRIVER_VER, text, INFO_OFFERED, &length));
+  if (!zr_succeeded(rc) || length == 0) strcpy(text, " ");
+  zr_leave("zr_server_vsn (OK)", ZR_OK, 0);
+  return text;
+}
+
+}  // extern "C"

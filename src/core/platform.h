@@ -1,0 +1,27 @@
+// platform.h - the little that differs between Linux and Windows.
+#ifndef ZORVEL_CORE_PLATFORM_H
+#define ZORVEL_CORE_PLATFORM_H
+
+#include <stdlib.h>
+#include <string.h>
+
+// A heap copy of a text, released with free(); null when none can be had.
+inline char* zr_heap_copy(const char* text) {
+#if defined(_WIN32)
+  return _strdup(text);
+#else
+  return strdup(text);
+#endif
+}
+
+// Clears a buffer that held a secret, in a way the compiler keeps.
+inline void zr_wipe(void* buffer, size_t size) {
+#if defined(_WIN32)
+  volatile char* p = static_cast<volatile char*>(buffer);
+  while (size--) *p++ = 0;
+#else
+  explicit_bzero(buffer, size);
+#endif
+}
+
+#endif  // ZORVEL_CORE_PLATFORM_H

@@ -1,0 +1,34 @@
+// state.cc - the process-wide state, the status register and the token
+// preamble.
+#include "core/state.h"
+
+#include <stdio.h>
+
+library_state zr_state;
+token_slot token_table[TOKEN_SLOTS];
+
+int zr_set_status(int number, int detail) {
+  zr_state.status_number = number;
+  zr_state.status_detail = detail;
+  return number == ZR_OK;
+}
+
+int zr_token_refused(const char* name, int token) {
+  const char* why = nullptr;
+  if (!zr_state.initialised) {
+    why = "not initialised";
+  } else if (token < 1 || token > TOKEN_LAST) {
+    why = "invalid token number";
+  } else if (token_table[token].state == TOKEN_FREE) {
+    why = "token not active";
+  } else {
+    return 0;
+  }
+  if (zr_tracing(TRACE_CALLS)) {
+    char text[96];
+    snprintf(text, sizeof text, "%s (ERR=%s)", name, why);
+    zr_trace_exit(text);
+  }
+  zr_set_status(ZR_BAD_TOKEN, 0);
+  return 1;
+}

@@ -1,0 +1,37 @@
+// status.cc - the two status queries.
+#include <stdio.h>
+
+#include "core/state.h"
+
+extern "C" {
+
+ZR_API int ZR_CALL zr_qern(void) { return zr_state.status_number; }
+
+ZR_API const char* ZR_CALL zr_qerr(void) {
+  switch (zr_state.status_number) {
+    case ZR_OK:
+      return "OK";
+    case ZR_NO_DATA_YET:
+      return "No data yet";
+    case ZR_BAD_TOKEN:
+      return "Invalid server token";
+    case ZR_TOO_MANY_TOKENS:
+      return "Too many SQL connection";
+    case ZR_ODBC_ERROR:
+      switch (zr_state.status_detail) {
+        case ZR_DETAIL_CONNECT:
+        case ZR_DETAIL_EXECUTE:
+        case ZR_DETAIL_FETCH:
+        case ZR_DETAIL_COLUMN:
+          return zr_state.error_text;
+        default:
+          return "ODBC Library error";
+      }
+    default:
+      snprintf(zr_state.error_text, sizeof zr_state.error_text,
+               "Unknown error number : %d\n", zr_state.status_number);
+      return zr_state.error_text;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,61 @@
+// trace.cc - the indented trace on standard error and its five switches.
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "core/state.h"
+
+int zr_tracing(int switch_index) { return zr_state.trace_switch[switch_index]; }
+
+void zr_trace_indent() {
+  for (int level = 0; level < zr_state.trace_depth; ++level)
+    fputs("   ", stderr);
+}
+
+void zr_trace_entry(const char* name) {
+  zr_trace_indent();
+  fprintf(stderr, "Entering %s\n", name);
+  ++zr_state.trace_depth;
+  fflush(stderr);
+}
+
+void zr_trace_exit(const char* text) {
+  if (zr_state.trace_depth > 0) --zr_state.trace_depth;
+  zr_trace_indent();
+  fprintf(stderr, "Leaving  %s\n", text);
+  fflush(stderr);
+}
+
+void zr_trace(int switch_index, const char* format, ...) {
+  if (!zr_state.trace_switch[switch_index]) return;
+  zr_trace_indent();
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  fflush(stderr);
+}
+
+int zr_leave(const char* text, int number, int detail) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_exit(text);
+  return zr_set_status(number, detail);
+}
+
+int zr_leave_as_is(const char* text) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_exit(text);
+  return 0;
+}
+
+extern "C" {
+
+ZR_API void ZR_CALL zr_traceon(int switch_index) {
+  if (switch_index < 0 || switch_index >= TRACE_SWITCHES) return;
+  zr_state.trace_switch[switch_index] = 1;
+  zr_state.trace_depth = 0;
+}
+
+ZR_API void ZR_CALL zr_traceoff(void) {
+  for (int i = 0; i < TRACE_SWITCHES; ++i) zr_state.trace_switch[i] = 0;
+  zr_state.trace_depth = 0;
+}
+
+}  // extern "C"

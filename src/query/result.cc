@@ -1,0 +1,74 @@
+// result.cc - zr_result: the header row, the row count or the pending
+// error of the last statement; zr_startfetch.
+#include <stdio.h>
+#include <string.h>
+
+#include "core/state.h"
+#include "query/rows.h"
+
+void zr_copy_delimiter(const token_slot& slot, char* delimiter_copy,
+                       int* delimiter_copy_length) {
+  *delimiter_copy_length = slot.delimiter_length;
+  if (slot.delimiter_length > 0)
+    memcpy(delimiter_copy, slot.delimiter,
+           static_cast<size_t>(slot.delimiter_length));
+}
+
+extern "C" {
+
+ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
+                             int* row_length, char* delimiter_copy,
+                             int* delimiter_copy_length) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_result");
+  *row_status = ZR_ROW;
+  if (zr_token_refused("zr_result", token)) {
+    *row_status = ZR_ROW_TOKEN;
+    return 0;
+  }
+  token_slot& slot = token_table[token];
+  zr_copy_delimiter(slot, delimiter_copy, delimiter_copy_length);
+  if (slot.pending_error == 1) {
+    *row_status = ZR_ROW_FAILED;
+    return zr_leave("zr_result (ERR_ODBCLB)", ZR_ODBC_ERROR, ZR_DETAIL_EXECUTE);
+  }
+  if (slot.state == TOKEN_SPECIAL)
+    return zr_catalogue_header(token, row_buffer, row_length, delimiter_copy,
+                               *delimiter_copy_length);
+  if (slot.hstmt == SQL_NULL_HSTMT) {
+    *row_status = ZR_ROW_TOKEN;
+    return zr_leave("zr_result (ERR=not connected)", ZR_BAD_TOKEN, 0);
+  }
+  if (slot.column_count > 0) {
+    *row_length = 0;
+    if (!zr_get_row(token, ROW_HEADER, row_buffer, ROW_BUFFER_SIZE,
+                    row_length)) {
+      *row_status = ZR_ROW_FAILED;
+      return zr_leave_as_is("zr_result (ERR_ODBCLB from zr_get_row)");
+    }
+    zr_trace(TRACE_DATA, "Results[%d]: %.*s\n", token, *row_length, row_buffer);
+    return zr_leave("zr_result (OK)", ZR_OK, 0);
+  }
+  SQLLEN count = 0;
+  SQLRETURN rc = zr_checked(token, SQL_HANDLE_STMT, "SQLRowCount",
+                            SQLRowCount(slot.hstmt, &count));
+  if (!zr_succeeded(rc)) {
+    *row_status = ZR_NO_ROW;
+    return zr_leave("zr_result (OK - no data)", ZR_OK, 0);
+  }
+  // The count in full signed decimal: SQLLEN is 64 bits wide on 64-bit Linux.
+  char text[24];
+  int length =
+      snprintf(text, sizeof text, "%lld", static_cast<long long>(count));
+  memcpy(row_buffer, text, static_cast<size_t>(length));
+  *row_length = length;
+  zr_trace(TRACE_DATA, "Number of Rows[%d]: %s\n", token, text);
+  return zr_leave("zr_result (OK)", ZR_OK, 0);
+}
+
+ZR_API int ZR_CALL zr_startfetch(int token) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_startfetch");
+  if (zr_token_refused("zr_startfetch", token)) return 0;
+  return zr_leave("zr_startfetch (OK)", ZR_OK, 0);
+}
+
+}  // extern "C"
