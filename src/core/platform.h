@@ -5,6 +5,17 @@
 #include <stdlib.h>
 #include <string.h>
 
+// On Windows the ODBC headers build on the Windows base types.
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 // A heap copy of a text, released with free(); null when none can be had.
 inline char* zr_heap_copy(const char* text) {
 #if defined(_WIN32)

@@ -6,8 +6,12 @@
 #ifndef ZORVEL_CORE_STATE_H
 #define ZORVEL_CORE_STATE_H
 
+// On Windows the ODBC headers need the base types of platform.h first.
+// clang-format off
+#include "core/platform.h"
 #include <sql.h>
 #include <sqlext.h>
+// clang-format on
 
 #include "zorvel2.h"
 
