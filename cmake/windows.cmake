@@ -1,0 +1,27 @@
+# windows.cmake - what the 32-bit Windows zorvel2.dll needs beyond the common
+# build of target zorvel2 (included by src/CMakeLists.txt on WIN32 only).
+#
+# The DLL is zorvel2.dll (no "lib" prefix) with its import library
+# libzorvel2.dll.a.  Its exports are the 21 cdecl entry points of zorvel2.h
+# under their undecorated names, exactly as zorvel2.def lists them, and it
+# carries the version resource of zorvel2.rc.  libgcc and libstdc++ are linked
+# in, so the DLL needs only system DLLs (kernel32, msvcrt, odbc32).
+enable_language(RC)
+
+target_sources(zorvel2 PRIVATE
+  ${PROJECT_SOURCE_DIR}/cmake/zorvel2.def
+  ${PROJECT_SOURCE_DIR}/cmake/zorvel2.rc)
+set_target_properties(zorvel2 PROPERTIES
+  PREFIX ""
+  OUTPUT_NAME zorvel2
+  IMPORT_PREFIX "lib"
+  IMPORT_SUFFIX ".dll.a"
+  VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+# FindODBC's ODBC::ODBC is the cross root's odbc32 already; naming odbc32
+# keeps the Windows link independent of what FindODBC finds.
+target_link_libraries(zorvel2 PRIVATE odbc32)
+# No stdcall fix-up: a .def name that matches only a decorated (stdcall)
+# symbol fails the link instead of being exported quietly.
+target_link_options(zorvel2 PRIVATE
+  -static-libgcc -static-libstdc++ -Wl,--no-undefined
+  -Wl,--disable-stdcall-fixup)
