@@ -1,0 +1,78 @@
+// zrsql_pg_test.cc - the zrsql tool run as a process on the private
+// PostgreSQL server through psqlODBC.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_zrsql.h"
+
+namespace {
+
+const std::string kUser = ZR_PG_USER;
+const std::string kPassword = ZR_PG_PASSWORD;
+
+std::string Host() { return kUser + "/" + kPassword + "@zrpg"; }
+
+TEST(ZrsqlPg, RowCountsAndRowsWithNull) {
+  // A temporary table lives as long as the one connection of the run.
+  ZrsqlRun run = RunZrsql(
+      {Host(), "create temp table t (id integer, name text)",
+       "insert into t values (1, 'a'), (2, NULL), (3, 'c')",
+       "update t set name = 'b' where id >= 2", "delete from t where id = 3",
+       "select * from t order by id", "select 1 as one where false"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "0\n3\n2\n1\nid~name\n1~a\n2~b\none\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(ZrsqlPg, StandardInputAndKeywordHoststring) {
+  std::string host = "DSN=zrpg;UID=" + kUser + ";PWD=" + kPassword;
+  ZrsqlRun run = RunZrsql({"-d", ",", host},
+                          "select current_user as who, 2 + 2 as sum\n"
+                          "-- skipped\n"
+                          "select null as nothing, 'x' as something\n");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "who,sum\n" + kUser + ",4\nnothing,something\n,x\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(ZrsqlPg, FailingStatementGivesTheServersText) {
+  ZrsqlRun run = RunZrsql({Host(), "select 1 as one", "select * from nosuch"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "one\n1\n");
+  EXPECT_EQ(run.err.rfind("zrsql: zr_result failed: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\"nosuch\" does not exist"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("(status -5)\n"), std::string::npos) << run.err;
+}
+
+// The real password of the server's role, in both hoststring forms, and a
+// wrong one: in no output, whatever the trace shows.
+TEST(ZrsqlPg, PasswordNeverAppearsEvenWithTraceAll) {
+  const std::vector<std::string> hosts = {
+      Host(),
+      "DSN=zrpg;UID=" + kUser + ";PWD=" + kPassword,
+      "DSN=zrpg;UID=" + kUser + ";Pwd={" + kPassword + "}",
+  };
+  for (const std::string& host : hosts) {
+    ZrsqlRun run = RunZrsql({"--trace", "all", host, "select 1 as one"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("one\n1\n"), std::string::npos);
+    EXPECT_NE(run.err.find("Returned Connection string[1]: "),
+              std::string::npos);
+    EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
+  }
+
+  const std::string wrong = "not-" + kPassword;
+  ZrsqlRun run = RunZrsql(
+      {"--trace", "all", kUser + "/" + wrong + "@zrpg", "select 1 as one"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("password authentication failed"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
+}
+
+}  // namespace

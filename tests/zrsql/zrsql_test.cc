@@ -1,0 +1,303 @@
+// zrsql_test.cc - the zrsql tool run as a process on SQLite: its output,
+// error texts and exit codes, the listings of the test-local ODBC
+// configuration, standard input mode, and passwords kept out of every
+// output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "odbc_direct.h"
+#include "run_zrsql.h"
+
+namespace {
+
+const char kItems[] =
+    "id~name~price~note\n"
+    "1~apple~1.5~red\n"
+    "2~pear~2.25~\n"
+    "3~plum~0.75~\n";
+
+TEST(Zrsql, QueryPrintsHeaderAndRowsWithNullAsEmpty) {
+  ZrsqlRun run = RunZrsql({"@zrlite", "select * from items order by id"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, kItems);
+  EXPECT_EQ(run.err, "");
+}
+
+struct OutputCase {
+  std::vector<std::string> args;
+  const char* out;
+};
+
+TEST(Zrsql, OptionsShapeTheOutput) {
+  const OutputCase cases[] = {
+      {{"-n", "@zrlite", "select id, note from items order by id"},
+       "1~red\n2~\n3~\n"},
+      {{"--delimiter", " | ", "@zrlite", "select id, note from items"},
+       "id | note\n1 | red\n2 | \n3 | \n"},
+      {{"-d", "", "@zrlite", "select id, name from items where id = 1"},
+       "idname\n1apple\n"},
+      // Only the first three characters of the delimiter count.
+      {{"-d", "<-->", "@zrlite", "select id, name from items where id = 1"},
+       "id<--name\n1<--apple\n"},
+      // An empty result set still has its header row.
+      {{"@zrlite", "select id, name from items where id > 9"}, "id~name\n"},
+      {{"-n", "@zrlite", "select id, name from items where id > 9"}, ""},
+      // Each argument is a statement of its own, on the same connection.
+      {{"DSN=zrlite", "select name from items where id = 1",
+        "select count(*) as n from items"},
+       "name\napple\nn\n3\n"},
+      // A segment ODBC_VERSION=ODBC3 is the library's, not the driver's.
+      {{"DSN=zrlite;ODBC_VERSION=ODBC3",
+        "select price from items where id = 3"},
+       "price\n0.75\n"},
+  };
+  for (const OutputCase& c : cases) {
+    ZrsqlRun run = RunZrsql(c.args);
+    EXPECT_EQ(run.code, 0) << c.args.back();
+    EXPECT_EQ(run.out, c.out) << c.args.back();
+    EXPECT_EQ(run.err, "") << c.args.back();
+  }
+}
+
+TEST(Zrsql, StatementsWithoutResultSetPrintTheirRowCount) {
+  std::string host = SqliteConnection(FreshSqliteDb());
+  const std::vector<std::string> statements = {
+      "create table t (id integer, name text)",
+      "insert into t values (1, 'a'), (2, NULL), (3, 'c')",
+      "update t set name = 'b' where id >= 2",
+      "delete from t where id = 3",
+      "select * from t order by id",
+  };
+  std::vector<std::string> args = {host};
+  args.insert(args.end(), statements.begin(), statements.end());
+  ZrsqlRun run = RunZrsql(args);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "0\n3\n2\n1\nid~name\n1~a\n2~b\n");
+  EXPECT_EQ(run.err, "");
+
+  // --no-header leaves out header rows, never row counts.
+  args = {"-n", host, "update t set name = 'z'", "select name from t"};
+  run = RunZrsql(args);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "2\nz\nz\n");
+}
+
+TEST(Zrsql, StandardInputIsOneStatementPerLine) {
+  std::string host = SqliteConnection(FreshSqliteDb());
+  ZrsqlRun run = RunZrsql({host},
+                          "create table t (id integer, name text)\n"
+                          "\n"
+                          "-- a comment line is skipped\n"
+                          "   \n"
+                          "insert into t values (1, 'one')\r\n"
+                          "insert into t values (2, NULL)\n"
+                          "select * from t order by id");  // no final newline
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "0\n1\n1\nid~name\n1~one\n2~\n");
+  EXPECT_EQ(run.err, "");
+
+  // Nothing on standard input: connected, nothing run.
+  run = RunZrsql({"@zrlite"}, "");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Zrsql, FailingStatementStopsWithTheDriversTextAndStatus) {
+  ZrsqlRun run = RunZrsql({"@zrlite", "select name from items where id = 1",
+                           "select * from nosuch", "select 1"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "name\napple\n");  // what ran before, nothing after
+  EXPECT_EQ(run.err.rfind("zrsql: zr_result failed: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("no such table: nosuch"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("(status -5)\n"), std::string::npos) << run.err;
+
+  // The same from standard input.
+  run = RunZrsql({"@zrlite"}, "select * from nosuch\nselect 1\n");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("no such table: nosuch"), std::string::npos);
+}
+
+TEST(Zrsql, FailingConnectReportsTheDriverManagersText) {
+  ZrsqlRun run = RunZrsql({"@nosuchdsn", "select 1"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("zrsql: zr_connect failed: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("Data source name not found"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("(status -5)\n"), std::string::npos) << run.err;
+}
+
+TEST(Zrsql, BadCommandLinePrintsUsageAndExitsTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus", "@zrlite"},
+      {"-q", "@zrlite"},
+      {"--delimiter"},
+      {"-d"},
+      {"--trace", "loud", "@zrlite"},
+      {"--trace", "1,,2", "@zrlite"},
+      {"--trace", "5", "@zrlite"},
+      {},
+      {"-n"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    std::string name = args.empty() ? "(none)" : args[0];
+    ZrsqlRun run = RunZrsql(args);
+    EXPECT_EQ(run.code, 2) << name;
+    EXPECT_EQ(run.out, "") << name;
+    EXPECT_EQ(run.err.rfind("zrsql: ", 0), 0u) << name << ": " << run.err;
+    EXPECT_NE(run.err.find("\nusage: zrsql [options] HOSTSTRING [SQL ...]\n"),
+              std::string::npos)
+        << name << ": " << run.err;
+  }
+}
+
+TEST(Zrsql, OptionsStopAtTheHoststring) {
+  // After HOSTSTRING every argument is SQL, even one that looks like an
+  // option.
+  ZrsqlRun run = RunZrsql({"@zrlite", "select -1 as n"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "n\n-1\n");
+}
+
+TEST(Zrsql, HelpAndVersion) {
+  ZrsqlRun run = RunZrsql({"--help"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out.rfind("usage: zrsql [options] HOSTSTRING [SQL ...]\n", 0),
+            0u);
+  EXPECT_NE(run.out.find("one statement per\nline"), std::string::npos);
+  EXPECT_NE(run.out.find("--list-drivers"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+
+  run = RunZrsql({"--version"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "zrsql " ZRSQL_VERSION ", library zrl3B3intel_nt\n");
+  EXPECT_EQ(run.err, "");
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& l : lines) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+bool HasLineStarting(const std::vector<std::string>& lines,
+                     const std::string& start) {
+  for (const std::string& l : lines) {
+    if (l.rfind(start, 0) == 0) return true;
+  }
+  return false;
+}
+
+// A data source is listed with the name of its driver.
+TEST(Zrsql, ListsTheTestLocalDataSources) {
+  ZrsqlRun run = RunZrsql({"--list-dsn"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "DSN Name~Description");
+  EXPECT_TRUE(HasLine(lines, "zrlite~SQLite3")) << run.out;
+  EXPECT_TRUE(HasLine(lines, "zrpg~PostgreSQL")) << run.out;
+  EXPECT_TRUE(HasLine(lines, "zrscript~ZorvelScript")) << run.out;
+}
+
+TEST(Zrsql, ListsTheTestLocalDrivers) {
+  ZrsqlRun run = RunZrsql({"--list-drivers", "-d", "|"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "Driver Name|Description");
+  EXPECT_TRUE(HasLineStarting(lines, "SQLite3|")) << run.out;
+  EXPECT_TRUE(HasLineStarting(lines, "PostgreSQL|")) << run.out;
+  EXPECT_TRUE(HasLineStarting(lines, "ZorvelScript|")) << run.out;
+}
+
+TEST(Zrsql, ListingsComeBeforeTheStatements) {
+  ZrsqlRun run = RunZrsql({"-n", "--list-drivers", "--list-dsn", "@zrlite",
+                           "select name from items where id = 2"});
+  EXPECT_EQ(run.code, 0);
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  // Data sources first, then drivers, then the statement; no header rows.
+  EXPECT_FALSE(HasLine(lines, "DSN Name~Description"));
+  EXPECT_FALSE(HasLine(lines, "Driver Name~Description"));
+  size_t dsn = 0, driver = 0;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (lines[i] == "zrlite~SQLite3") dsn = i + 1;
+    if (lines[i].rfind("SQLite3~", 0) == 0) driver = i + 1;
+  }
+  EXPECT_GT(dsn, 0u);
+  EXPECT_GT(driver, dsn);
+  EXPECT_EQ(lines.back(), "pear");
+}
+
+// A password given on the command line shows nowhere, not in the trace of
+// every switch, not in the diagnostics, not in an error text.
+TEST(Zrsql, PasswordNeverAppearsEvenWithTraceAll) {
+  const char kSecret[] = "Zq7-secret-Xw";
+  const std::string secret = kSecret;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--trace", "all", "me/" + secret + "@zrlite", "select 1 as one"},
+      {"-t", "0,1,2,3,4", "UID=me;PWD=" + secret + ";DSN=zrlite",
+       "select 1 as one"},
+      {"-t", "calls,comments,data,diagnostics,versions",
+       "DSN=zrlite;PWD={" + secret + ";x}", "select 1 as one"},
+      {"--trace", "all", "--list-dsn", "me/" + secret + "@zrlite",
+       "select 1 as one"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    ZrsqlRun run = RunZrsql(args);
+    EXPECT_EQ(run.code, 0) << args[2] << "\n" << run.err;
+    EXPECT_NE(run.out.find("one\n1\n"), std::string::npos) << args[2];
+    EXPECT_NE(run.err.find("Entering zr_connect"), std::string::npos);
+    EXPECT_NE(run.err.find("********"), std::string::npos) << args[2];
+    EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
+  }
+
+  // Nor when the connect fails, nor from standard input mode.
+  ZrsqlRun run =
+      RunZrsql({"--trace", "all", "me/" + secret + "@nosuchdsn"}, "select 1\n");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("zrsql: zr_connect failed"), std::string::npos);
+  EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
+}
+
+TEST(Zrsql, TraceSwitchesAreChosenOneByOne) {
+  // data only: echo lines, no entry lines and no version line.
+  ZrsqlRun run = RunZrsql({"--trace", "data", "@zrlite", "select 1 as one"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "one\n1\n");
+  EXPECT_NE(run.err.find("Send[1]: select 1 as one\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Entering"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("ZORVEL Library Version"), std::string::npos);
+
+  run = RunZrsql({"--trace", "4", "@zrlite", "select 1 as one"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err.rfind("ZORVEL Library Version: zrl3B3intel_nt\n", 0), 0u)
+      << run.err;
+  EXPECT_EQ(run.err.find("Send["), std::string::npos) << run.err;
+}
+
+}  // namespace
