@@ -17,6 +17,27 @@ int held(SQLSMALLINT length) {
 
 }  // namespace
 
+int zr_catalogue_entry(char* row_buffer, const SQLCHAR* first,
+                       SQLSMALLINT first_length, const SQLCHAR* second,
+                       SQLSMALLINT second_length, const char* delimiter,
+                       int delimiter_length) {
+  int p = 0;
+  zr_append_clipped(row_buffer, ROW_BUFFER_SIZE, &p,
+                    reinterpret_cast<const char*>(first), held(first_length));
+  zr_append_clipped(row_buffer, ROW_BUFFER_SIZE, &p, delimiter,
+                    delimiter_length);
+  const int second_held = held(second_length);
+  for (int i = 0; i < second_held; ++i) {
+    if (second[i] == '\0')
+      zr_append_clipped(row_buffer, ROW_BUFFER_SIZE, &p, delimiter,
+                        delimiter_length);
+    else
+      zr_append_clipped(row_buffer, ROW_BUFFER_SIZE, &p,
+                        reinterpret_cast<const char*>(second + i), 1);
+  }
+  return p;
+}
+
 int zr_get_info(int token, char* row_buffer, int* row_status, int* row_length) {
   token_slot& slot = token_table[token];
   if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_get_info");
@@ -47,23 +68,9 @@ int zr_get_info(int token, char* row_buffer, int* row_status, int* row_length) {
     return zr_leave("zr_get_info (ERR=SQLDrivers or SQLDataSources)",
                     ZR_ODBC_ERROR,
                     data_sources ? ZR_DETAIL_DATA_SOURCES : ZR_DETAIL_DRIVERS);
-  int p = 0;
-  const char* delimiter = slot.delimiter;
-  const int delimiter_length = slot.delimiter_length;
-  zr_append_clipped(row_buffer, ROW_BUFFER_SIZE, &p,
-                    reinterpret_cast<char*>(first), held(first_length));
-  zr_append_clipped(row_buffer, ROW_BUFFER_SIZE, &p, delimiter,
-                    delimiter_length);
-  const int second_held = held(second_length);
-  for (int i = 0; i < second_held; ++i) {
-    if (second[i] == '\0')
-      zr_append_clipped(row_buffer, ROW_BUFFER_SIZE, &p, delimiter,
-                        delimiter_length);
-    else
-      zr_append_clipped(row_buffer, ROW_BUFFER_SIZE, &p,
-                        reinterpret_cast<char*>(second + i), 1);
-  }
-  *row_length = p;
+  *row_length =
+      zr_catalogue_entry(row_buffer, first, first_length, second, second_length,
+                         slot.delimiter, slot.delimiter_length);
   *row_status = ZR_ROW;
   return zr_leave("zr_get_info (OK)", ZR_OK, 0);
 }
