@@ -1,0 +1,78 @@
+#!/bin/sh
+# install_test.sh BUILD WORK CC CFLAGS ROOT - installs the build tree BUILD
+# into a fresh prefix under WORK, checks what lands where, and builds the
+# consumer of the source tree ROOT against it twice, through pkg-config and through
+# find_package, and runs both.  CFLAGS are the build's own (the sanitizers).
+set -u
+build=$1 work=$2 cc=$3 cflags=$4 root=$5
+source=$root/tests/install/consumer
+prefix=$work/prefix
+status=0
+fail() { echo "FAILED: $*"; status=1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
+  cat "$work/install.log"
+  echo "FAILED: cmake --install"
+  exit 1
+}
+
+# The library with its SONAME links, the header, zrsql, the package files.
+lib=$prefix/lib
+[ "$(readlink "$lib/libzorvel2.so")" = libzorvel2.so.1 ] ||
+  fail "libzorvel2.so is no link to libzorvel2.so.1"
+[ -f "$lib/$(readlink "$lib/libzorvel2.so.1")" ] ||
+  fail "libzorvel2.so.1 is no link to the library"
+soname=$(readelf -d "$lib/libzorvel2.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libzorvel2.so.1 ] || fail "SONAME is '$soname'"
+for file in include/zorvel2.h bin/zrsql lib/pkgconfig/zorvel2.pc \
+            lib/cmake/zorvel2/zorvel2Config.cmake \
+            lib/cmake/zorvel2/zorvel2ConfigVersion.cmake; do
+  [ -f "$prefix/$file" ] || fail "$file not installed"
+done
+cmp -s "$root/include/zorvel2.h" "$prefix/include/zorvel2.h" ||
+  fail "the installed header differs"
+if [ -f "$root/include/zorvel2.f90" ]; then
+  [ -f "$prefix/include/zorvel2.f90" ] || fail "zorvel2.f90 not installed"
+fi
+
+# The installed zrsql finds the installed library by itself.
+out=$(env -u LD_LIBRARY_PATH "$prefix/bin/zrsql" --version 2>&1)
+[ "$out" = "zrsql 1.2.1.1, library zrl3B3intel_nt" ] || fail "zrsql: $out"
+ldd "$prefix/bin/zrsql" | grep -q "libzorvel2.so.1 => $prefix/" ||
+  fail "zrsql does not load the installed library: $(ldd "$prefix/bin/zrsql")"
+
+expected="version zrl3B3intel_nt
+token 1: OK"
+
+# pkg-config.
+export PKG_CONFIG_PATH=$lib/pkgconfig
+version=$(pkg-config --modversion zorvel2) || fail "pkg-config knows no zorvel2"
+[ "$version" = 1.2.1.1 ] || fail "pkg-config version '$version'"
+# shellcheck disable=SC2046,SC2086
+if $cc $cflags -Wall -Wextra -Werror $(pkg-config --cflags zorvel2) \
+     -o "$work/consumer_pc" "$source/consumer.c" $(pkg-config --libs zorvel2) \
+     -Wl,-rpath,"$(pkg-config --variable=libdir zorvel2)"; then
+  out=$("$work/consumer_pc" 2>&1)
+  [ "$out" = "$expected" ] && echo "ok: pkg-config consumer" ||
+    fail "pkg-config consumer: $out"
+else
+  fail "pkg-config consumer does not build"
+fi
+
+# find_package.
+if cmake -S "$source" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+     -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags" \
+     >"$work/consumer.log" 2>&1 &&
+   cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1; then
+  out=$("$work/consumer/consumer" 2>&1)
+  [ "$out" = "$expected" ] && echo "ok: find_package consumer" ||
+    fail "find_package consumer: $out"
+  grep -q "$lib/libzorvel2.so" "$work/consumer/CMakeFiles/consumer.dir/link.txt" ||
+    fail "find_package consumer is not linked to the installed library"
+else
+  cat "$work/consumer.log"
+  fail "find_package consumer does not build"
+fi
+exit $status
