@@ -7,13 +7,7 @@
 library_state zr_state;
 token_slot token_table[TOKEN_SLOTS];
 
-int zr_set_status(int number, int detail) {
-  zr_state.status_number = number;
-  zr_state.status_detail = detail;
-  return number == ZR_OK;
-}
-
-int zr_token_refused(const char* name, int token) {
+int zr_refuse_token(const char* name, int token) {
   const char* why = nullptr;
   if (!zr_state.initialised) {
     why = "not initialised";

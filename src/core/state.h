@@ -92,15 +92,27 @@ extern token_slot token_table[TOKEN_SLOTS];
 // ---- Status (state.cc) ------------------------------------------------------
 
 // Records the outcome; returns 1 exactly when number is 0.
-int zr_set_status(int number, int detail);
+inline int zr_set_status(int number, int detail) {
+  zr_state.status_number = number;
+  zr_state.status_detail = detail;
+  return number == ZR_OK;
+}
 
 // The token preamble: 0 when the token may be used, else the refusal has
 // been traced (exit line "<name> (ERR=...)") and ZR_BAD_TOKEN recorded.
-int zr_token_refused(const char* name, int token);
+int zr_refuse_token(const char* name, int token);
+inline int zr_token_refused(const char* name, int token) {
+  if (zr_state.initialised && token >= 1 && token <= TOKEN_LAST &&
+      token_table[token].state != TOKEN_FREE)
+    return 0;
+  return zr_refuse_token(name, token);
+}
 
 // ---- Trace (trace.cc) ---------------------------------------------------
 
-int zr_tracing(int switch_index);
+inline int zr_tracing(int switch_index) {
+  return zr_state.trace_switch[switch_index];
+}
 void zr_trace_indent();
 void zr_trace_entry(const char* name);
 void zr_trace_exit(const char* text);
@@ -113,7 +125,10 @@ void zr_trace(int switch_index, const char* format, ...)
     ;
 // Exit line and status in one: under TRACE_CALLS the exit line with text,
 // then zr_set_status; returns its answer.
-int zr_leave(const char* text, int number, int detail);
+inline int zr_leave(const char* text, int number, int detail) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_exit(text);
+  return zr_set_status(number, detail);
+}
 // The exit line after a step that recorded its own failure: the status
 // stays; returns 0.
 int zr_leave_as_is(const char* text);
@@ -131,7 +146,9 @@ int zr_last_diagnostic(SQLSMALLINT handle_type, int token, int report_timeouts);
 #define ZR_NO_DIAGNOSTICS nullptr
 inline SQLRETURN zr_checked(int token, SQLSMALLINT handle_type,
                             const char* function_name, SQLRETURN result) {
-  if (function_name != ZR_NO_DIAGNOSTICS)
+  // Only these two answers have records to show.
+  if (function_name != ZR_NO_DIAGNOSTICS &&
+      (result == SQL_ERROR || result == SQL_SUCCESS_WITH_INFO))
     zr_show_diagnostics(token, result, handle_type, function_name);
   return result;
 }

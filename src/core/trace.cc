@@ -4,8 +4,6 @@
 
 #include "core/state.h"
 
-int zr_tracing(int switch_index) { return zr_state.trace_switch[switch_index]; }
-
 void zr_trace_indent() {
   for (int level = 0; level < zr_state.trace_depth; ++level)
     fputs("   ", stderr);
@@ -33,11 +31,6 @@ void zr_trace(int switch_index, const char* format, ...) {
   vfprintf(stderr, format, args);
   va_end(args);
   fflush(stderr);
-}
-
-int zr_leave(const char* text, int number, int detail) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_exit(text);
-  return zr_set_status(number, detail);
 }
 
 int zr_leave_as_is(const char* text) {

@@ -42,7 +42,8 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
     *row_status = ZR_ROW_FAILED;
     return zr_leave_as_is("zr_fetch (ERR_ODBCLB)");
   }
-  zr_trace(TRACE_DATA, "Fetch[%d]: %.*s\n", token, *row_length, row_buffer);
+  if (zr_tracing(TRACE_DATA))
+    zr_trace(TRACE_DATA, "Fetch[%d]: %.*s\n", token, *row_length, row_buffer);
   return zr_leave("zr_fetch (OK)", ZR_OK, 0);
 }
 
