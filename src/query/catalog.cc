@@ -44,8 +44,11 @@ int zr_get_info(int token, char* row_buffer, int* row_status, int* row_length) {
   zr_trace(TRACE_DATA, slot.fetch_direction == SQL_FETCH_FIRST
                            ? "Get FIRST record\n"
                            : "Get NEXT record\n");
-  SQLCHAR first[CATALOG_TEXT_SIZE];
-  SQLCHAR second[CATALOG_TEXT_SIZE];
+  // The driver manager may report more than it wrote (it keeps whole pairs
+  // of a long attribute list but reports the full length): the bytes it
+  // left are NULs, never what the stack held before.
+  SQLCHAR first[CATALOG_TEXT_SIZE] = {0};
+  SQLCHAR second[CATALOG_TEXT_SIZE] = {0};
   SQLSMALLINT first_length = 0;
   SQLSMALLINT second_length = 0;
   int data_sources = slot.catalog_kind == CATALOG_DATA_SOURCES;
