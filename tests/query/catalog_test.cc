@@ -1,0 +1,346 @@
+// catalog_test.cc - the catalogue token against the test-local odbc.ini and
+// odbcinst.ini: which list a command chooses, the header, every entry, the
+// cut at 4096 bytes and where the listing restarts.
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture.h"
+#include "core/state.h"
+#include "query_support.h"
+#include "zorvel2.h"
+
+namespace {
+
+// The sections of an ini file in file order, each with its keys in order.
+struct Section {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> keys;
+};
+
+std::vector<Section> ReadIni(const std::string& path) {
+  std::vector<Section> sections;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      sections.push_back({line.substr(1, line.find(']') - 1), {}});
+    } else if (!sections.empty() && line.find('=') != std::string::npos) {
+      size_t eq = line.find('=');
+      sections.back().keys.push_back({line.substr(0, eq), line.substr(eq + 1)});
+    }
+  }
+  return sections;
+}
+
+std::string Env(const char* name) {
+  const char* value = getenv(name);
+  return value ? value : "";
+}
+
+// What "LIST DSN" must give: the user data sources, then the system ones,
+// each its name, the delimiter and its description as the driver manager
+// answers it, which is the data source's driver.
+std::vector<std::string> ExpectedDataSources(const std::string& delimiter) {
+  std::vector<std::string> entries;
+  for (const std::string& path :
+       {Env("ODBCINI"), Env("ODBCSYSINI") + "/odbc.ini"}) {
+    for (const Section& dsn : ReadIni(path)) {
+      if (dsn.name == "ODBC") continue;
+      std::string driver;
+      for (const auto& key : dsn.keys)
+        if (key.first == "Driver") driver = key.second;
+      entries.push_back(dsn.name + delimiter + driver);
+    }
+  }
+  return entries;
+}
+
+// What "LIST Drivers" must give: each driver's name, the delimiter, and its
+// keyword=value pairs, each followed by the delimiter.
+std::vector<std::string> ExpectedDrivers(const std::string& delimiter) {
+  std::vector<std::string> entries;
+  for (const Section& driver :
+       ReadIni(Env("ODBCSYSINI") + "/" + Env("ODBCINSTINI"))) {
+    if (driver.name == "ODBC") continue;
+    std::string entry = driver.name + delimiter;
+    for (const auto& key : driver.keys)
+      entry += key.first + "=" + key.second + delimiter;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+// zr_send, zr_result and zr_fetch until row status 0 on a catalogue token;
+// the header first.
+std::vector<std::string> List(int token, const char* command) {
+  std::vector<std::string> rows;
+  EXPECT_TRUE(zr_send(token, command));
+  RowCall header = CallResult(token);
+  EXPECT_EQ(header.row_status, ZR_ROW);
+  // The one row text with a NUL after it.
+  EXPECT_EQ(header.byte_after, '\0');
+  rows.push_back(header.row);
+  for (RowCall entry = CallFetch(token); entry.row_status != ZR_NO_ROW;
+       entry = CallFetch(token)) {
+    EXPECT_EQ(entry.row_status, ZR_ROW);
+    EXPECT_EQ(entry.returned, 1);
+    EXPECT_EQ(entry.byte_after, kFill);
+    if (entry.row_status != ZR_ROW || rows.size() > 300) break;
+    rows.push_back(entry.row);
+  }
+  return rows;
+}
+
+std::vector<std::string> WithHeader(const std::string& header,
+                                    std::vector<std::string> entries) {
+  entries.insert(entries.begin(), header);
+  return entries;
+}
+
+TEST(Catalogue, DataSourcesAreThoseOfTheIniFiles) {
+  Connected admin("AdminSpecial");
+  ASSERT_EQ(token_table[admin.token].state, TOKEN_SPECIAL);
+  std::vector<std::string> expected = ExpectedDataSources("~");
+  ASSERT_GE(expected.size(), 3u);
+  EXPECT_EQ(List(admin.token, "LIST DSN"),
+            WithHeader("DSN Name~Description", expected));
+  EXPECT_EQ(CallResult(admin.token).row_length, 20);
+}
+
+TEST(Catalogue, UserDataSourcesComeFirst) {
+  const std::string user_ini =
+      std::string(ZR_TEST_WORK_DIR) + "/Catalogue.UserDataSources.odbc.ini";
+  std::ofstream(user_ini) << "[zz_user]\nDescription=listed first\n"
+                             "Driver=SQLite3\n\n[aa_user]\nDriver=PostgreSQL\n";
+  setenv("ODBCINI", user_ini.c_str(), 1);
+  Connected admin("AdminSpecial");
+  std::vector<std::string> rows = List(admin.token, "LIST DSN");
+  EXPECT_EQ(rows, WithHeader("DSN Name~Description", ExpectedDataSources("~")));
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[1], "zz_user~SQLite3");
+  EXPECT_EQ(rows[2], "aa_user~PostgreSQL");
+}
+
+TEST(Catalogue, DriversAreThoseOfTheIniFile) {
+  Connected admin("AdminSpecial");
+  std::vector<std::string> expected = ExpectedDrivers("~");
+  ASSERT_GE(expected.size(), 3u);
+  EXPECT_EQ(List(admin.token, "LIST Drivers"),
+            WithHeader("Driver Name~Description", expected));
+  EXPECT_EQ(CallResult(admin.token).row_length, 23);
+}
+
+TEST(Catalogue, DelimiterJoinsTheTextsAndStandsForEveryNul) {
+  Connected admin("AdminSpecial");
+  for (const char* delimiter : {"", "|", "<=>"}) {
+    SCOPED_TRACE(std::string("delimiter ") + delimiter);
+    ASSERT_TRUE(zr_delimiter(admin.token, delimiter));
+    EXPECT_EQ(List(admin.token, "LIST DSN"),
+              WithHeader(std::string("DSN Name") + delimiter + "Description",
+                         ExpectedDataSources(delimiter)));
+    EXPECT_EQ(List(admin.token, "LIST Drivers"),
+              WithHeader(std::string("Driver Name") + delimiter + "Description",
+                         ExpectedDrivers(delimiter)));
+  }
+}
+
+TEST(Catalogue, CommandChoosesTheList) {
+  struct Case {
+    const char* command;
+    const char* header;
+  } cases[] = {
+      {"LIST DSN", "DSN Name~Description"},
+      {"LIST Drivers", "Driver Name~Description"},
+      {"show me the DSN list", "DSN Name~Description"},
+      // " DSN" is looked for first.
+      {"LIST Drivers DSN", "DSN Name~Description"},
+      {"LIST Driver", "Driver Name~Description"},
+      // Case-sensitive, and the blank belongs to the word.
+      {"DSN", "Name~Description"},
+      {"list dsn", "Name~Description"},
+      {"LIST drivers", "Name~Description"},
+      {"LIST_DSN", "Name~Description"},
+      {"", "Name~Description"},
+  };
+  Connected admin("AdminSpecial");
+  const size_t data_sources = ExpectedDataSources("~").size();
+  const size_t drivers = ExpectedDrivers("~").size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(zr_send(admin.token, c.command));
+    EXPECT_EQ(zr_qern(), ZR_OK);
+    RowCall header = CallResult(admin.token);
+    EXPECT_EQ(header.row, c.header);
+    EXPECT_EQ(header.row_length, static_cast<int>(strlen(c.header)));
+    EXPECT_EQ(header.delimiter_length, 1);
+    std::vector<std::string> rows = List(admin.token, c.command);
+    const std::string label = c.header;
+    EXPECT_EQ(rows.size() - 1, label == "DSN Name~Description" ? data_sources
+                               : label == "Name~Description"   ? 0
+                                                               : drivers);
+  }
+}
+
+TEST(Catalogue, ListNamingNothingHasNoEntriesAndNoDriverCall) {
+  Connected admin("AdminSpecial");
+  ASSERT_TRUE(zr_send(admin.token, "LIST nothing"));
+  zr_traceon(TRACE_CALLS);
+  zr_traceon(TRACE_DATA);
+  Capture capture;
+  capture.Start();
+  RowCall header = CallResult(admin.token);
+  RowCall fetch = CallFetch(admin.token);
+  capture.Stop();
+  zr_traceoff();
+  EXPECT_EQ(header.row, "Name~Description");
+  EXPECT_EQ(header.row_length, 16);
+  EXPECT_EQ(fetch.returned, 1);
+  EXPECT_EQ(fetch.row_status, ZR_NO_ROW);
+  EXPECT_EQ(fetch.row_length, kUnwritten);
+  EXPECT_TRUE(fetch.buffer_untouched);
+  EXPECT_EQ(fetch.delimiter, "~##");
+  EXPECT_EQ(capture.ErrLines(),
+            (std::vector<std::string>{
+                "Entering zr_result", "   Results[1]: Name~Description",
+                "Leaving  zr_result (OK)", "Entering zr_fetch",
+                "Leaving  zr_fetch (OK - no data)"}));
+}
+
+TEST(Catalogue, EndOfTheListLeavesTheRowAndTracesNothingOfIt) {
+  Connected admin("AdminSpecial");
+  const size_t entries = ExpectedDataSources("~").size();
+  ASSERT_TRUE(zr_send(admin.token, "LIST DSN"));
+  for (size_t i = 0; i < entries; ++i)
+    ASSERT_EQ(CallFetch(admin.token).row_status, ZR_ROW);
+  zr_traceon(TRACE_CALLS);
+  zr_traceon(TRACE_DATA);
+  Capture capture;
+  capture.Start();
+  RowCall end = CallFetch(admin.token);
+  capture.Stop();
+  zr_traceoff();
+  EXPECT_EQ(end.returned, 1);
+  EXPECT_EQ(end.row_status, ZR_NO_ROW);
+  EXPECT_EQ(end.status, ZR_OK);
+  EXPECT_EQ(end.row_length, kUnwritten);
+  EXPECT_TRUE(end.buffer_untouched);
+  EXPECT_EQ(
+      capture.ErrLines(),
+      (std::vector<std::string>{"Entering zr_fetch", "   Entering zr_get_info",
+                                "      Get NEXT record",
+                                "   Leaving  zr_get_info (OK - no data)",
+                                "   Fetch[1]: ", "Leaving  zr_fetch (OK)"}));
+}
+
+TEST(Catalogue, ResultOrSendRestartsTheList) {
+  Connected admin("AdminSpecial");
+  const std::vector<std::string> expected = ExpectedDataSources("~");
+  ASSERT_GE(expected.size(), 3u);
+  // zr_fetch right after zr_send starts with the first entry.
+  ASSERT_TRUE(zr_send(admin.token, "LIST DSN"));
+  EXPECT_EQ(CallFetch(admin.token).row, expected[0]);
+  EXPECT_EQ(CallFetch(admin.token).row, expected[1]);
+  EXPECT_EQ(CallResult(admin.token).row, "DSN Name~Description");
+  EXPECT_EQ(CallFetch(admin.token).row, expected[0]);
+  EXPECT_EQ(CallFetch(admin.token).row, expected[1]);
+  ASSERT_TRUE(zr_send(admin.token, "LIST DSN"));
+  EXPECT_EQ(CallFetch(admin.token).row, expected[0]);
+  // Another list in the middle of this one starts at its own beginning.
+  ASSERT_TRUE(zr_send(admin.token, "LIST Drivers"));
+  EXPECT_EQ(CallFetch(admin.token).row, ExpectedDrivers("~")[0]);
+}
+
+// Fills the stack below the caller with a byte the driver manager never
+// writes, so that a catalogue buffer left unwritten would show it.
+__attribute__((noinline)) void SoilStack() {
+  volatile char soil[64 * 1024];
+  for (size_t i = 0; i < sizeof soil; ++i) soil[i] = 'Q';
+}
+
+// The attribute list of the first driver as the driver manager answers it
+// into a zeroed buffer of 4096 bytes, taken with its reported length
+// (at most 4095), every NUL as "~".
+std::string DirectFirstDriver() {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC2), 0);
+  SQLCHAR name[4096] = {0};
+  SQLCHAR attributes[4096] = {0};
+  SQLSMALLINT name_length = 0, attributes_length = 0;
+  SQLRETURN rc = SQLDrivers(env, SQL_FETCH_FIRST, name, 4096, &name_length,
+                            attributes, 4096, &attributes_length);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  EXPECT_TRUE(SQL_SUCCEEDED(rc));
+  std::string entry(reinterpret_cast<char*>(name), name_length);
+  entry += "~";
+  int held = attributes_length < 4095 ? attributes_length : 4095;
+  for (int i = 0; i < held; ++i)
+    entry += attributes[i] ? static_cast<char>(attributes[i]) : '~';
+  return entry;
+}
+
+// A driver configuration of the test's own, in place of the build's.
+void UseDrivers(const std::string& tag, const std::string& odbcinst) {
+  std::string dir = std::string(ZR_TEST_WORK_DIR) + "/" + tag;
+  mkdir(dir.c_str(), 0755);
+  std::ofstream(dir + "/odbcinst.ini") << odbcinst;
+  std::ofstream(dir + "/odbc.ini") << "";
+  setenv("ODBCSYSINI", dir.c_str(), 1);
+  setenv("ODBCINSTINI", "odbcinst.ini", 1);
+}
+
+TEST(Catalogue, EntryIsCutAt4096Bytes) {
+  // Four pairs of 996 bytes and one of 83, each with its NUL: 4067 bytes,
+  // all of which the driver manager returns; with the name in front the
+  // entry would be longer than the row buffer.  (The driver manager reads
+  // ini lines of up to 1000 characters.)
+  std::string odbcinst = "[A driver with a long name of its own]\n";
+  for (char c : {'a', 'b', 'c', 'd'})
+    odbcinst += std::string("Key") + c + "=" + std::string(990, c) + "\n";
+  odbcinst += "K=" + std::string(80, 'e') + "\n";
+  UseDrivers("Catalogue.Cut", odbcinst);
+  const std::string full = ExpectedDrivers("~")[0];
+  ASSERT_GT(full.size(), 4096u);
+  ASSERT_EQ(DirectFirstDriver(), full);
+
+  Connected admin("AdminSpecial");
+  ASSERT_TRUE(zr_send(admin.token, "LIST Drivers"));
+  RowCall entry = CallFetch(admin.token);
+  EXPECT_EQ(entry.returned, 1);
+  EXPECT_EQ(entry.row_status, ZR_ROW);
+  EXPECT_EQ(entry.status, ZR_OK);
+  EXPECT_EQ(entry.row_length, 4096);
+  EXPECT_EQ(entry.row, full.substr(0, 4096));
+}
+
+TEST(Catalogue, AttributeListLongerThanItsBufferHoldsNoStrayBytes) {
+  // Six pairs of 996 bytes: the driver manager writes the pairs that fit
+  // but reports the length of all six.
+  std::string odbcinst = "[Long]\n";
+  for (char c : {'a', 'b', 'c', 'd', 'e', 'f'})
+    odbcinst += std::string("Key") + c + "=" + std::string(990, c) + "\n";
+  UseDrivers("Catalogue.Overlong", odbcinst);
+  const std::string answer = DirectFirstDriver();
+  ASSERT_EQ(answer.size(), 4100u);
+
+  Connected admin("AdminSpecial");
+  ASSERT_TRUE(zr_send(admin.token, "LIST Drivers"));
+  SoilStack();
+  RowCall entry = CallFetch(admin.token);
+  EXPECT_EQ(entry.row_status, ZR_ROW);
+  EXPECT_EQ(entry.row_length, 4096);
+  EXPECT_EQ(entry.row, answer.substr(0, 4096));
+  EXPECT_EQ(entry.row.find('Q'), std::string::npos);
+}
+
+}  // namespace

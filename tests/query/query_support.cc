@@ -1,0 +1,178 @@
+// query_support.cc - shared helpers of the statement, row and catalogue
+// tests.
+#include "query_support.h"
+
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "capture.h"
+#include "core/state.h"
+#include "zorvel2.h"
+
+Connected::Connected(const std::string& hoststring) {
+  if (!zr_init("node", "", "IPC", &token)) {
+    ADD_FAILURE() << "zr_init: " << zr_qerr();
+    return;
+  }
+  connected = zr_connect(token, hoststring.c_str());
+  if (!connected) ADD_FAILURE() << "zr_connect: " << zr_qerr();
+}
+
+Connected::~Connected() {
+  if (token > 0) zr_close(token);
+}
+
+namespace {
+
+RowCall Call(int (*operation)(int, char*, int*, int*, char*, int*), int token) {
+  char row[ROW_BUFFER_SIZE];
+  char delimiter[3];
+  memset(row, kFill, sizeof row);
+  memset(delimiter, kFill, sizeof delimiter);
+  RowCall call = {};
+  call.row_status = kUnwritten;
+  call.row_length = kUnwritten;
+  call.delimiter_length = kUnwritten;
+  call.returned = operation(token, row, &call.row_status, &call.row_length,
+                            delimiter, &call.delimiter_length);
+  if (call.row_length >= 0 && call.row_length <= ROW_BUFFER_SIZE)
+    call.row.assign(row, static_cast<size_t>(call.row_length));
+  call.byte_after = call.row_length >= 0 && call.row_length < ROW_BUFFER_SIZE
+                        ? row[call.row_length]
+                        : kFill;
+  call.buffer_untouched = true;
+  for (char byte : row)
+    if (byte != kFill) call.buffer_untouched = false;
+  call.delimiter.assign(delimiter, sizeof delimiter);
+  call.status = zr_qern();
+  call.detail = zr_state.status_detail;
+  call.qerr = zr_qerr();
+  return call;
+}
+
+}  // namespace
+
+RowCall CallResult(int token) { return Call(zr_result, token); }
+RowCall CallFetch(int token) { return Call(zr_fetch, token); }
+
+std::vector<std::string> AllRows(int token, const std::string& sql) {
+  std::vector<std::string> rows;
+  if (!zr_send(token, sql.c_str())) {
+    ADD_FAILURE() << sql << ": zr_send: " << zr_qerr();
+    return rows;
+  }
+  RowCall first = CallResult(token);
+  if (first.row_status != ZR_ROW) {
+    ADD_FAILURE() << sql << ": zr_result row status " << first.row_status
+                  << ": " << first.qerr;
+    return rows;
+  }
+  rows.push_back(first.row);
+  for (;;) {
+    RowCall next = CallFetch(token);
+    if (next.row_status == ZR_NO_ROW) break;
+    if (next.row_status != ZR_ROW) {
+      ADD_FAILURE() << sql << ": zr_fetch row status " << next.row_status
+                    << ": " << next.qerr;
+      break;
+    }
+    rows.push_back(next.row);
+  }
+  return rows;
+}
+
+std::vector<std::string> IsqlRows(const std::vector<std::string>& arguments,
+                                  const std::string& sql) {
+  std::vector<std::string> words = {"isql"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  words.insert(words.end(), {"-b", "-d~", "-c"});
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+
+  int to_child[2], from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+    ADD_FAILURE() << "pipe";
+    return {};
+  }
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    close(to_child[0]);
+    close(to_child[1]);
+    close(from_child[0]);
+    close(from_child[1]);
+    execvp("isql", argv.data());
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  // isql reads one statement per line.
+  std::string input = sql + "\n";
+  if (write(to_child[1], input.data(), input.size()) !=
+      static_cast<ssize_t>(input.size()))
+    ADD_FAILURE() << "write to isql";
+  close(to_child[1]);
+  std::string output;
+  char chunk[4096];
+  for (ssize_t got; (got = read(from_child[0], chunk, sizeof chunk)) > 0;)
+    output.append(chunk, static_cast<size_t>(got));
+  close(from_child[0]);
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0)
+      << "isql for " << sql << " printed: " << output;
+  return SplitLines(output);
+}
+
+std::string DirectLastMessage(const std::string& connection_string,
+                              const std::string& sql, int fetch_buffer) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string message;
+  SQLRETURN rc = SQLDriverConnect(
+      dbc, nullptr,
+      reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
+      SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  if (SQL_SUCCEEDED(rc)) {
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    rc = SQLExecDirect(
+        stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+        SQL_NTS);
+    if (fetch_buffer > 0 && SQL_SUCCEEDED(rc)) {
+      std::vector<char> value(static_cast<size_t>(fetch_buffer));
+      SQLLEN indicator = 0;
+      SQLFetch(stmt);
+      SQLGetData(stmt, 1, SQL_C_CHAR, value.data(), fetch_buffer, &indicator);
+    }
+    for (SQLSMALLINT record = 1;; ++record) {
+      SQLCHAR state[6];
+      SQLCHAR text[DIAG_MESSAGE_SIZE];
+      SQLSMALLINT length = 0;
+      if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, record, state,
+                                       nullptr, text, DIAG_MESSAGE_SIZE,
+                                       &length)))
+        break;
+      message = reinterpret_cast<char*>(text);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    SQLDisconnect(dbc);
+  } else {
+    ADD_FAILURE() << "direct connect failed: " << connection_string;
+  }
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return message;
+}

@@ -1,0 +1,59 @@
+// query_support.h - what the statement, row and catalogue tests share: a
+// connected token, one zr_result or zr_fetch call as a record, every row of
+// a statement, and the rows that unixODBC's isql prints for the same query.
+#ifndef ZORVEL_TESTS_QUERY_SUPPORT_H
+#define ZORVEL_TESTS_QUERY_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+// A token connected with hoststring (a gtest failure when it is not);
+// closed again when the record goes.
+struct Connected {
+  explicit Connected(const std::string& hoststring);
+  ~Connected();
+  int token = 0;
+  int connected = 0;
+};
+
+// One call of zr_result or zr_fetch and what it left behind.  The out
+// arguments start as canaries: kUnwritten for the integers, kFill bytes in
+// the buffers, so that a test sees exactly which ones the call wrote.
+const int kUnwritten = -99;
+const char kFill = '#';
+struct RowCall {
+  int returned;
+  int row_status;
+  int row_length;         // kUnwritten when not written
+  std::string row;        // the first row_length bytes of the buffer
+  char byte_after;        // the buffer byte just after the row
+  bool buffer_untouched;  // every byte of the row buffer still kFill
+  std::string delimiter;  // the 3 bytes of delimiter_copy
+  int delimiter_length;   // kUnwritten when not written
+  int status;
+  int detail;
+  std::string qerr;
+};
+
+RowCall CallResult(int token);
+RowCall CallFetch(int token);
+
+// zr_send, then zr_result and zr_fetch until row status 0: the header row
+// (or row count) and every data row.  Any failure on the way is a gtest
+// failure naming the statement.
+std::vector<std::string> AllRows(int token, const std::string& sql);
+
+// The lines that `isql -b -d~ -c` prints for sql, run as a process with the
+// arguments given (a DSN with user and password, or -k and a connection
+// string) in the test's ODBC environment.
+std::vector<std::string> IsqlRows(const std::vector<std::string>& arguments,
+                                  const std::string& sql);
+
+// The message of the last diagnostic record that plain ODBC gets for sql
+// on a connection of its own (ODBC 3), cut as the library cuts it (119
+// characters): after SQLExecDirect, or with fetch_buffer above 0 after
+// SQLFetch and SQLGetData of column 1 into that many bytes.
+std::string DirectLastMessage(const std::string& connection_string,
+                              const std::string& sql, int fetch_buffer = 0);
+
+#endif  // ZORVEL_TESTS_QUERY_SUPPORT_H

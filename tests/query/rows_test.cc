@@ -1,0 +1,435 @@
+// rows_test.cc - statements and rows on SQLite: the row text against isql,
+// row counts, the fit rule, the pending error and the out-arguments that
+// each path of zr_result and zr_fetch writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "core/state.h"
+#include "odbc_direct.h"
+#include "query_support.h"
+#include "zorvel2.h"
+
+namespace {
+
+// The fixture's database (items), read only.  DSN-less: the SQLite driver
+// leaks the settings it reads for a DSN, which the sanitizer build would
+// report.
+std::string Fixture() { return SqliteConnection(ZR_SQLITE_DSN_DB); }
+
+// A database with one value of every kind the row text shows: integers,
+// reals, text with blanks and "~", NULL beside the empty text, dates, UTF-8.
+std::string KindsDb() {
+  std::string db = FreshSqliteDb("kinds");
+  DirectExec(SqliteConnection(db),
+             {"CREATE TABLE kinds (i INTEGER, big INTEGER, r REAL, "
+              "t VARCHAR(20), d DATE, ts TIMESTAMP, u TEXT)",
+              "INSERT INTO kinds VALUES (1, 9223372036854775807, 1.5, 'a b', "
+              "'2024-02-29', '2024-02-29 13:14:15', 'grüße €')",
+              "INSERT INTO kinds VALUES (-7, 0, -0.25, ' x~y ', NULL, NULL, "
+              "'')",
+              "INSERT INTO kinds VALUES (NULL, -1, 1e-3, '', '1999-12-31', "
+              "'2000-01-01 00:00:00', '日本語')"});
+  return db;
+}
+
+// SELECT of text literals, each under a short column name.
+std::string Select(const std::vector<std::string>& values) {
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < values.size(); ++i)
+    sql += (i ? ", '" : "'") + values[i] + "' AS c" + std::to_string(i + 1);
+  return sql;
+}
+
+const char* const kKindsQueries[] = {
+    "SELECT * FROM kinds ORDER BY rowid",
+    "SELECT t AS \"with blank\", t || '~' AS tilde, NULL AS nul, "
+    "'' AS empty, u FROM kinds ORDER BY rowid",
+    "SELECT d, ts FROM kinds WHERE d IS NOT NULL ORDER BY d",
+    // The driver names an expression with a "." one way in SQLDescribeCol
+    // and another in the label that isql prints: such columns get a name.
+    "SELECT 1 + 1, 7 / 2.0 AS half, 'x' || NULL, length(u) FROM kinds",
+    "SELECT i, t FROM kinds WHERE i > 100",
+};
+
+TEST(SqliteRows, SameTextAsIsqlThroughTheSameDriver) {
+  const std::string db = KindsDb();
+  for (int version : {2, 3}) {
+    SCOPED_TRACE("ODBC " + std::to_string(version));
+    // isql without -3 leaves the driver manager's ODBC 2 default, as does a
+    // hoststring without a version keyword.
+    std::vector<std::string> isql_version;
+    std::string keyword;
+    if (version == 3) {
+      isql_version = {"-3"};
+      keyword = ";ODBC_VERSION=ODBC3";
+    }
+    Connected file(SqliteConnection(db) + keyword);
+    for (const char* sql : kKindsQueries) {
+      std::vector<std::string> arguments = isql_version;
+      arguments.insert(arguments.end(), {"-e", "-k", SqliteConnection(db)});
+      EXPECT_EQ(AllRows(file.token, sql), IsqlRows(arguments, sql)) << sql;
+    }
+    // The fixture's database.
+    Connected dsn(Fixture() + keyword);
+    const char* items = "SELECT id, name, price, note FROM items ORDER BY id";
+    std::vector<std::string> arguments = isql_version;
+    arguments.insert(arguments.end(), {"-e", "-k", Fixture()});
+    std::vector<std::string> rows = AllRows(dsn.token, items);
+    EXPECT_EQ(rows, IsqlRows(arguments, items));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"id~name~price~note", "1~apple~1.5~red",
+                                        "2~pear~2.25~", "3~plum~0.75~"}));
+  }
+}
+
+TEST(SqliteRows, DelimiterOfAnyLengthStandsOnlyBetweenColumns) {
+  Connected dsn(Fixture());
+  const char* items = "SELECT id, note, name FROM items ORDER BY id";
+  struct Case {
+    const char* delimiter;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"", {"idnotename", "1redapple", "2pear", "3plum"}},
+      {"|", {"id|note|name", "1|red|apple", "2||pear", "3||plum"}},
+      {"<=>",
+       {"id<=>note<=>name", "1<=>red<=>apple", "2<=><=>pear", "3<=><=>plum"}},
+      // Only the first three characters count.
+      {"::::",
+       {"id:::note:::name", "1:::red:::apple", "2::::::pear", "3::::::plum"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(zr_delimiter(dsn.token, c.delimiter));
+    EXPECT_EQ(AllRows(dsn.token, items), c.rows) << c.delimiter;
+  }
+}
+
+TEST(SqliteRows, RowCountsOfWritesAndDdl) {
+  std::string db = FreshSqliteDb();
+  struct Case {
+    const char* sql;
+    const char* count;
+  } cases[] = {
+      {"CREATE TABLE t (a INTEGER, b TEXT)", "0"},
+      {"INSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, NULL)", "3"},
+      {"UPDATE t SET b = 'z' WHERE a > 1", "2"},
+      {"DELETE FROM t WHERE a = 1", "1"},
+      {"CREATE INDEX t_a ON t (a)", "0"},
+      {"DROP TABLE t", "0"},
+  };
+  Connected file(SqliteConnection(db) + ";ODBC_VERSION=ODBC3");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(zr_send(file.token, c.sql)) << c.sql;
+    RowCall result = CallResult(file.token);
+    EXPECT_EQ(result.returned, 1) << c.sql;
+    EXPECT_EQ(result.row_status, ZR_ROW) << c.sql;
+    EXPECT_EQ(result.row, c.count) << c.sql;
+    // Counted, not terminated.
+    EXPECT_EQ(result.byte_after, kFill) << c.sql;
+    RowCall fetch = CallFetch(file.token);
+    EXPECT_EQ(fetch.row_status, ZR_NO_ROW) << c.sql;
+    EXPECT_EQ(fetch.row_length, kUnwritten) << c.sql;
+  }
+}
+
+TEST(SqliteRows, FitRuleAtItsEdges) {
+  std::string x4094(4094, 'x');
+  std::string a2000(2000, 'a');
+  struct Case {
+    const char* delimiter;
+    std::string sql;
+    int status;
+    int row_length;
+    std::string row;
+  } cases[] = {
+      // 0 + 1 + 4094 = 4095 fits; 0 + 3 + 4094 = 4097 does not, though no
+      // delimiter stands before the first column.
+      {"~", Select({x4094}), ZR_OK, 4094, x4094},
+      {"abc", Select({x4094}), ZR_BUFFER_TOO_SMALL, 0, ""},
+      {"abc", Select({std::string(4092, 'x')}), ZR_OK, 4092,
+       std::string(4092, 'x')},
+      {"abc", Select({std::string(4093, 'x')}), ZR_BUFFER_TOO_SMALL, 0, ""},
+      // Two columns of 4094 characters together: a row of 4095 bytes.
+      {"~", Select({a2000, std::string(2094, 'b')}), ZR_OK, 4095,
+       a2000 + "~" + std::string(2094, 'b')},
+      // One more in either: the second column fails, the first stays in the
+      // buffer.
+      {"~", Select({a2000, std::string(2095, 'b')}), ZR_BUFFER_TOO_SMALL, 2000,
+       a2000},
+      {"~", Select({std::string(2001, 'a'), std::string(2094, 'b')}),
+       ZR_BUFFER_TOO_SMALL, 2001, std::string(2001, 'a')},
+  };
+  Connected dsn(Fixture());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.delimiter) + " " + std::to_string(c.sql.size()));
+    ASSERT_TRUE(zr_delimiter(dsn.token, c.delimiter));
+    ASSERT_TRUE(zr_send(dsn.token, c.sql.c_str()));
+    ASSERT_EQ(CallResult(dsn.token).row_status, ZR_ROW);
+    RowCall fetch = CallFetch(dsn.token);
+    EXPECT_EQ(fetch.status, c.status);
+    EXPECT_EQ(fetch.row_length, c.row_length);
+    EXPECT_EQ(fetch.row, c.row);
+    if (c.status == ZR_OK) {
+      EXPECT_EQ(fetch.returned, 1);
+      EXPECT_EQ(fetch.row_status, ZR_ROW);
+    } else {
+      EXPECT_EQ(fetch.returned, 0);
+      EXPECT_EQ(fetch.row_status, ZR_ROW_FAILED);
+      EXPECT_EQ(fetch.detail, ZR_DETAIL_COLUMN);
+      EXPECT_EQ(fetch.qerr, "Unknown error number : -9\n");
+    }
+    // The cursor stays usable: the one row was read, the next is none.
+    EXPECT_EQ(CallFetch(dsn.token).row_status, ZR_NO_ROW);
+  }
+}
+
+TEST(SqliteRows, ValueTooLongForTheColumnBufferIsTheDriversTruncation) {
+  Connected dsn(Fixture());
+  for (int size : {4095, 5000}) {
+    std::string sql = Select({std::string(size, 'x'), "after"});
+    ASSERT_TRUE(zr_send(dsn.token, sql.c_str()));
+    RowCall fetch = CallFetch(dsn.token);
+    EXPECT_EQ(fetch.returned, 0) << size;
+    EXPECT_EQ(fetch.row_status, ZR_ROW_FAILED) << size;
+    EXPECT_EQ(fetch.status, ZR_ODBC_ERROR) << size;
+    EXPECT_EQ(fetch.detail, ZR_DETAIL_COLUMN) << size;
+    EXPECT_EQ(fetch.row_length, 0) << size;
+    EXPECT_EQ(fetch.qerr, DirectLastMessage(Fixture(), sql, 4095)) << size;
+    EXPECT_NE(fetch.qerr, "") << size;
+  }
+}
+
+TEST(SqliteRows, ColumnLineShowsOnlyWhatTheBufferHolds) {
+  Connected dsn(Fixture());
+  std::string sql = Select({"ab", std::string(5000, 'x')});
+  ASSERT_TRUE(zr_send(dsn.token, sql.c_str()));
+  zr_traceon(TRACE_COMMENTS);
+  Capture capture;
+  capture.Start();
+  RowCall fetch = CallFetch(dsn.token);
+  capture.Stop();
+  zr_traceoff();
+  EXPECT_EQ(fetch.row_status, ZR_ROW_FAILED);
+  // The driver reports all 5000 characters but holds 4094 of them.
+  EXPECT_EQ(
+      capture.ErrLines(),
+      (std::vector<std::string>{
+          "Column: ab [2]", "Column: " + std::string(4094, 'x') + " [5000]"}));
+}
+
+TEST(SqliteRows, FailedStatementIsThePendingErrorUntilTheNextSend) {
+  Connected dsn(Fixture() + ";ODBC_VERSION=ODBC3");
+  const char* bad = "SELECT nosuch FROM items";
+  zr_traceon(TRACE_CALLS);
+  Capture capture;
+  capture.Start();
+  int sent = zr_send(dsn.token, bad);
+  capture.Stop();
+  zr_traceoff();
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(zr_qern(), ZR_OK);
+  EXPECT_EQ(capture.ErrLines(),
+            (std::vector<std::string>{"Entering zr_send",
+                                      "Leaving  zr_send (OK) pending error"}));
+  const std::string message = DirectLastMessage(Fixture(), bad);
+  ASSERT_NE(message, "");
+  // Every zr_result until the next zr_send reports it again.
+  for (int i = 0; i < 2; ++i) {
+    RowCall result = CallResult(dsn.token);
+    EXPECT_EQ(result.returned, 0);
+    EXPECT_EQ(result.row_status, ZR_ROW_FAILED);
+    EXPECT_EQ(result.status, ZR_ODBC_ERROR);
+    EXPECT_EQ(result.detail, ZR_DETAIL_EXECUTE);
+    EXPECT_EQ(result.qerr, message);
+    EXPECT_EQ(result.row_length, kUnwritten);
+    EXPECT_TRUE(result.buffer_untouched);
+    EXPECT_EQ(result.delimiter, "~##");
+    EXPECT_EQ(result.delimiter_length, 1);
+  }
+  EXPECT_EQ(CallFetch(dsn.token).row_status, ZR_NO_ROW);
+  EXPECT_EQ(AllRows(dsn.token, "SELECT name FROM items WHERE id = 2"),
+            (std::vector<std::string>{"name", "pear"}));
+}
+
+TEST(SqliteRows, UpdateTouchingNoRow) {
+  std::string db = FreshSqliteDb();
+  ASSERT_TRUE(DirectExec(SqliteConnection(db), {"CREATE TABLE t (a INTEGER)"}));
+  const char* none = "UPDATE t SET a = 2 WHERE a = 1";
+  {
+    // ODBC 2 knows no SQL_NO_DATA here: the count is 0.
+    Connected odbc2(SqliteConnection(db));
+    EXPECT_EQ(AllRows(odbc2.token, none), (std::vector<std::string>{"0"}));
+  }
+  // ODBC 3: SQL_NO_DATA without a diagnostic record, a pending error with an
+  // empty text.
+  Connected odbc3(SqliteConnection(db) + ";ODBC_VERSION=ODBC3");
+  EXPECT_EQ(zr_send(odbc3.token, none), 1);
+  EXPECT_EQ(token_table[odbc3.token].pending_error, 1);
+  RowCall result = CallResult(odbc3.token);
+  EXPECT_EQ(result.row_status, ZR_ROW_FAILED);
+  EXPECT_EQ(result.status, ZR_ODBC_ERROR);
+  EXPECT_EQ(result.detail, ZR_DETAIL_EXECUTE);
+  EXPECT_EQ(result.qerr, "");
+}
+
+TEST(SqliteRows, SendDiscardsUnreadRows) {
+  Connected dsn(Fixture());
+  ASSERT_TRUE(zr_send(dsn.token, "SELECT id FROM items ORDER BY id"));
+  RowCall first = CallFetch(dsn.token);
+  ASSERT_EQ(first.row, "1");
+  // Rows 2 and 3 are never seen: the new statement answers at once.
+  EXPECT_EQ(AllRows(dsn.token, "SELECT name FROM items ORDER BY id DESC"),
+            (std::vector<std::string>{"name", "plum", "pear", "apple"}));
+  // Also when the new statement writes.
+  std::string db = FreshSqliteDb();
+  Connected file(SqliteConnection(db));
+  ASSERT_EQ(AllRows(file.token, "CREATE TABLE t (a INTEGER)"),
+            std::vector<std::string>{"0"});
+  ASSERT_EQ(AllRows(file.token, "INSERT INTO t VALUES (1), (2), (3)"),
+            std::vector<std::string>{"3"});
+  ASSERT_TRUE(zr_send(file.token, "SELECT a FROM t ORDER BY a"));
+  ASSERT_EQ(CallFetch(file.token).row, "1");
+  EXPECT_EQ(AllRows(file.token, "DELETE FROM t"),
+            std::vector<std::string>{"3"});
+  EXPECT_EQ(AllRows(file.token, "SELECT count(*) AS n FROM t"),
+            (std::vector<std::string>{"n", "0"}));
+}
+
+TEST(SqliteRows, ResultMayBeRepeatedAndFetchNeedsNoResult) {
+  Connected dsn(Fixture());
+  ASSERT_TRUE(zr_send(dsn.token, "SELECT id, name FROM items ORDER BY id"));
+  // Without zr_result first, zr_fetch starts with the first row.
+  EXPECT_EQ(CallFetch(dsn.token).row, "1~apple");
+  EXPECT_EQ(CallResult(dsn.token).row, "id~name");
+  EXPECT_EQ(CallResult(dsn.token).row, "id~name");
+  EXPECT_EQ(CallFetch(dsn.token).row, "2~pear");
+  // zr_startfetch changes nothing.
+  EXPECT_EQ(zr_startfetch(dsn.token), 1);
+  EXPECT_EQ(CallFetch(dsn.token).row, "3~plum");
+  EXPECT_EQ(CallFetch(dsn.token).row_status, ZR_NO_ROW);
+  // A query without rows still has its header.
+  ASSERT_TRUE(zr_send(dsn.token, "SELECT name FROM items WHERE id > 9"));
+  EXPECT_EQ(CallResult(dsn.token).row, "name");
+  EXPECT_EQ(CallResult(dsn.token).row, "name");
+  EXPECT_EQ(CallFetch(dsn.token).row_status, ZR_NO_ROW);
+}
+
+// What each path of zr_result and zr_fetch writes into its out-arguments.
+TEST(SqliteRows, OutArgumentsWrittenExactlyOnEachPath) {
+  std::string db = FreshSqliteDb();
+  ASSERT_TRUE(DirectExec(SqliteConnection(db),
+                         {"CREATE TABLE items (id INTEGER, name TEXT)",
+                          "INSERT INTO items VALUES (1, 'apple')"}));
+  Connected dsn(SqliteConnection(db) + ";ODBC_VERSION=ODBC3");
+  const std::string long_value = Select({"ab", std::string(4095, 'x')});
+  struct Case {
+    const char* what;
+    const char* send;  // nullptr: no zr_send before the call
+    bool fetch;        // zr_fetch, else zr_result
+    int fetches_before;
+    int token_offset;  // added to the token: a refused token
+    int row_status;
+    int row_length;  // kUnwritten: untouched
+    const char* row;
+    int delimiter_length;  // kUnwritten: untouched
+  } cases[] = {
+      {"result, token not active", nullptr, false, 0, 1, ZR_ROW_TOKEN,
+       kUnwritten, "", kUnwritten},
+      {"fetch, token not active", nullptr, true, 0, 1, ZR_ROW_TOKEN, kUnwritten,
+       "", kUnwritten},
+      {"result, header", "SELECT id, name FROM items WHERE id = 1", false, 0, 0,
+       ZR_ROW, 7, "id~name", 1},
+      {"fetch, data row", "SELECT id, name FROM items WHERE id = 1", true, 0, 0,
+       ZR_ROW, 7, "1~apple", 1},
+      {"fetch after the last row", "SELECT id, name FROM items WHERE id = 1",
+       true, 1, 0, ZR_NO_ROW, kUnwritten, "", 1},
+      {"result, row count", "UPDATE items SET name = name WHERE id = 1", false,
+       0, 0, ZR_ROW, 1, "1", 1},
+      {"fetch without result columns",
+       "UPDATE items SET name = name WHERE id = 1", true, 0, 0, ZR_NO_ROW,
+       kUnwritten, "", 1},
+      {"result, pending error", "SELECT nosuch FROM items", false, 0, 0,
+       ZR_ROW_FAILED, kUnwritten, "", 1},
+      // The columns before the failing one stay in the buffer.
+      {"fetch, row fails", long_value.c_str(), true, 0, 0, ZR_ROW_FAILED, 2,
+       "ab", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.send) {
+      ASSERT_TRUE(zr_send(dsn.token, c.send));
+    }
+    for (int i = 0; i < c.fetches_before; ++i) CallFetch(dsn.token);
+    RowCall call = c.fetch ? CallFetch(dsn.token + c.token_offset)
+                           : CallResult(dsn.token + c.token_offset);
+    EXPECT_EQ(call.row_status, c.row_status);
+    EXPECT_EQ(call.row_length, c.row_length);
+    EXPECT_EQ(call.row, c.row);
+    if (c.row_length == kUnwritten) {
+      EXPECT_TRUE(call.buffer_untouched);
+    }
+    EXPECT_EQ(call.delimiter_length, c.delimiter_length);
+    EXPECT_EQ(call.delimiter, c.delimiter_length == 1 ? "~##" : "###");
+  }
+  // An empty delimiter: its length is written, the copy is not.
+  ASSERT_TRUE(zr_delimiter(dsn.token, ""));
+  ASSERT_TRUE(zr_send(dsn.token, "SELECT id, name FROM items WHERE id = 1"));
+  RowCall call = CallResult(dsn.token);
+  EXPECT_EQ(call.row, "idname");
+  EXPECT_EQ(call.delimiter_length, 0);
+  EXPECT_EQ(call.delimiter, "###");
+}
+
+// A token that zr_init handed out but that has no connection, never had one
+// or lost its connect, has no statement handle to give the driver manager.
+TEST(SqliteRows, TokenWithoutConnectionIsRefused) {
+  for (const char* hoststring :
+       {static_cast<const char*>(nullptr), "DSN=zrnosuchdsn"}) {
+    SCOPED_TRACE(hoststring ? hoststring : "never connected");
+    int token = 0;
+    ASSERT_TRUE(zr_init("node", "", "IPC", &token));
+    if (hoststring) {
+      ASSERT_FALSE(zr_connect(token, hoststring));
+    }
+    zr_traceon(TRACE_CALLS);
+    Capture capture;
+    capture.Start();
+    int sent = zr_send(token, "SELECT 1");
+    int sent_status = zr_qern();
+    RowCall result = CallResult(token);
+    RowCall fetch = CallFetch(token);
+    capture.Stop();
+    zr_traceoff();
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(sent_status, ZR_BAD_TOKEN);
+    EXPECT_EQ(result.returned, 0);
+    EXPECT_EQ(result.row_status, ZR_ROW_TOKEN);
+    EXPECT_EQ(result.status, ZR_BAD_TOKEN);
+    EXPECT_EQ(result.qerr, "Invalid server token");
+    EXPECT_EQ(result.row_length, kUnwritten);
+    EXPECT_EQ(result.delimiter_length, 1);
+    // No statement ran, so there are no columns: no data, no driver call.
+    EXPECT_EQ(fetch.returned, 1);
+    EXPECT_EQ(fetch.row_status, ZR_NO_ROW);
+    EXPECT_EQ(fetch.status, ZR_OK);
+    EXPECT_EQ(
+        capture.ErrLines(),
+        (std::vector<std::string>{
+            "Entering zr_send", "Leaving  zr_send (ERR=not connected)",
+            "Entering zr_result", "Leaving  zr_result (ERR=not connected)",
+            "Entering zr_fetch", "Leaving  zr_fetch (OK - no data)"}));
+    // With result columns left in the slot, zr_fetch refuses it as well.
+    token_table[token].column_count = 2;
+    RowCall refused = CallFetch(token);
+    EXPECT_EQ(refused.returned, 0);
+    EXPECT_EQ(refused.row_status, ZR_ROW_TOKEN);
+    EXPECT_EQ(refused.status, ZR_BAD_TOKEN);
+    EXPECT_EQ(refused.row_length, kUnwritten);
+    token_table[token].column_count = 0;
+    EXPECT_TRUE(zr_close(token));
+  }
+}
+
+}  // namespace
