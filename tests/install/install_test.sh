@@ -1,8 +1,9 @@
 #!/bin/sh
 # install_test.sh BUILD WORK CC CFLAGS ROOT - installs the build tree BUILD
 # into a fresh prefix under WORK, checks what lands where, and builds the
-# consumer of the source tree ROOT against it twice, through pkg-config and through
-# find_package, and runs both.  CFLAGS are the build's own (the sanitizers).
+# consumer of the source tree ROOT against it through pkg-config and through
+# find_package (and in Fortran with the installed module source), and runs
+# each.  CFLAGS are the build's own (the sanitizers).
 set -u
 build=$1 work=$2 cc=$3 cflags=$4 root=$5
 source=$root/tests/install/consumer
@@ -59,6 +60,23 @@ if $cc $cflags -Wall -Wextra -Werror $(pkg-config --cflags zorvel2) \
     fail "pkg-config consumer: $out"
 else
   fail "pkg-config consumer does not build"
+fi
+
+# Fortran, with the installed module source, through pkg-config.
+if [ -f "$prefix/include/zorvel2.f90" ] && command -v gfortran >/dev/null; then
+  module=$(pkg-config --variable=fortran_module_source zorvel2)
+  mkdir -p "$work/fortran"
+  # shellcheck disable=SC2046,SC2086
+  if (cd "$work/fortran" &&
+      gfortran $cflags -Wall -Wextra -Werror -o consumer_f90 "$module" \
+        "$source/consumer.f90" $(pkg-config --libs zorvel2) \
+        -Wl,-rpath,"$(pkg-config --variable=libdir zorvel2)"); then
+    out=$("$work/fortran/consumer_f90" 2>&1)
+    [ "$out" = "$expected" ] && echo "ok: Fortran consumer" ||
+      fail "Fortran consumer: $out"
+  else
+    fail "Fortran consumer does not build"
+  fi
 fi
 
 # find_package.
