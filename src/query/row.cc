@@ -7,10 +7,11 @@
 namespace {
 
 // What the "Column" comment line may show: never more than the driver put
-// into the column buffer, whatever length it reported.
+// into the column buffer, whatever length it reported; all that it holds
+// when the driver gave no length (SQL_NO_TOTAL).
 int shown_length(const char* column, SQLLEN n) {
   SQLLEN held = static_cast<SQLLEN>(strnlen(column, COLUMN_BUFFER_LENGTH - 1));
-  if (n < 0) return 0;
+  if (n < 0) return static_cast<int>(held);
   return static_cast<int>(n < held ? n : held);
 }
 
