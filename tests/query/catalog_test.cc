@@ -344,3 +344,72 @@ TEST(Catalogue, AttributeListLongerThanItsBufferHoldsNoStrayBytes) {
 }
 
 }  // namespace
+
+TEST(Catalogue, SendChoosesWithoutTheDriverManager) {
+  Connected admin("AdminSpecial");
+  token_table[admin.token].column_count = 5;
+  zr_traceon(TRACE_CALLS);
+  zr_traceon(TRACE_DATA);
+  Capture capture;
+  capture.Start();
+  int sent = zr_send(admin.token, "LIST Drivers");
+  capture.Stop();
+  zr_traceoff();
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(zr_qern(), ZR_OK);
+  EXPECT_EQ(
+      capture.ErrLines(),
+      (std::vector<std::string>{"Entering zr_send", "Leaving  zr_send (OK)"}));
+  EXPECT_EQ(token_table[admin.token].catalog_kind, CATALOG_DRIVERS);
+  EXPECT_EQ(token_table[admin.token].fetch_direction, SQL_FETCH_FIRST);
+  EXPECT_EQ(token_table[admin.token].column_count, 5);
+  token_table[admin.token].column_count = 0;
+}
+
+// The driver manager refuses both lists on an environment without an ODBC
+// version ("function sequence error"): the token is given one for the test.
+TEST(Catalogue, ListingFailureIsReportedWithTheDriverManagersWords) {
+  Connected admin("AdminSpecial");
+  SQLHENV bare = SQL_NULL_HENV;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &bare),
+            SQL_SUCCESS);
+  SQLHENV own = token_table[admin.token].henv;
+  token_table[admin.token].henv = bare;
+  struct Case {
+    const char* command;
+    int step_detail;
+  } cases[] = {{"LIST DSN", ZR_DETAIL_DATA_SOURCES},
+               {"LIST Drivers", ZR_DETAIL_DRIVERS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(zr_send(admin.token, c.command));
+    zr_traceon(TRACE_CALLS);
+    Capture capture;
+    capture.Start();
+    RowCall fetch = CallFetch(admin.token);
+    capture.Stop();
+    zr_traceoff();
+    EXPECT_EQ(fetch.returned, 0);
+    EXPECT_EQ(fetch.row_status, ZR_ROW_FAILED);
+    EXPECT_EQ(fetch.status, ZR_ODBC_ERROR);
+    EXPECT_EQ(fetch.detail, ZR_DETAIL_FETCH);
+    EXPECT_EQ(fetch.qerr, "[unixODBC][Driver Manager]Function sequence error");
+    EXPECT_EQ(fetch.row_length, kUnwritten);
+    EXPECT_TRUE(fetch.buffer_untouched);
+    EXPECT_EQ(capture.ErrLines(),
+              (std::vector<std::string>{
+                  "Entering zr_fetch", "   Entering zr_get_info",
+                  "   Leaving  zr_get_info (ERR=SQLDrivers or SQLDataSources)",
+                  "Leaving  zr_fetch (ERR_ODBCLB)"}));
+    // The next step asks for the next entry.
+    EXPECT_EQ(token_table[admin.token].fetch_direction, SQL_FETCH_NEXT);
+    // The step itself names the list that failed.
+    char row[ROW_BUFFER_SIZE];
+    int row_status = kUnwritten, row_length = kUnwritten;
+    EXPECT_EQ(zr_get_info(admin.token, row, &row_status, &row_length), 0);
+    EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
+    EXPECT_EQ(zr_state.status_detail, c.step_detail);
+  }
+  token_table[admin.token].henv = own;
+  SQLFreeHandle(SQL_HANDLE_ENV, bare);
+}

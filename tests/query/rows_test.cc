@@ -134,6 +134,138 @@ TEST(SqliteRows, RowCountsOfWritesAndDdl) {
   }
 }
 
+TEST(SqliteRows, TraceOfAQueryAndOfAWrite) {
+  std::string db = FreshSqliteDb();
+  Connected file(SqliteConnection(db));
+  ASSERT_EQ(AllRows(file.token, "CREATE TABLE t (id INTEGER, name TEXT)"),
+            std::vector<std::string>{"0"});
+  zr_traceon(TRACE_CALLS);
+  zr_traceon(TRACE_DATA);
+  Capture capture;
+  capture.Start();
+  std::vector<std::string> written =
+      AllRows(file.token, "INSERT INTO t VALUES (1, 'apple'), (2, NULL)");
+  std::vector<std::string> read = AllRows(file.token, "SELECT * FROM t");
+  capture.Stop();
+  zr_traceoff();
+  EXPECT_EQ(written, std::vector<std::string>{"2"});
+  EXPECT_EQ(read, (std::vector<std::string>{"id~name", "1~apple", "2~"}));
+  EXPECT_EQ(capture.ErrLines(),
+            (std::vector<std::string>{
+                "Entering zr_send",
+                "   Send[1]: INSERT INTO t VALUES (1, 'apple'), (2, NULL)",
+                "   Number of Columns[1]: 0",
+                "Leaving  zr_send (OK)",
+                "Entering zr_result",
+                "   Number of Rows[1]: 2",
+                "Leaving  zr_result (OK)",
+                "Entering zr_fetch",
+                "Leaving  zr_fetch (OK - no data)",
+                "Entering zr_send",
+                "   Send[1]: SELECT * FROM t",
+                "   Number of Columns[1]: 2",
+                "Leaving  zr_send (OK)",
+                "Entering zr_result",
+                "   Entering zr_get_row",
+                "   Leaving  zr_get_row",
+                "   Results[1]: id~name",
+                "Leaving  zr_result (OK)",
+                "Entering zr_fetch",
+                "   Entering zr_get_row",
+                "   Leaving  zr_get_row",
+                "   Fetch[1]: 1~apple",
+                "Leaving  zr_fetch (OK)",
+                "Entering zr_fetch",
+                "   Entering zr_get_row",
+                "   Leaving  zr_get_row",
+                "   Fetch[1]: 2~",
+                "Leaving  zr_fetch (OK)",
+                "Entering zr_fetch",
+                "Leaving  zr_fetch (OK - no data)"}));
+}
+
+TEST(SqliteRows, HeaderRowFollowsTheFitRule) {
+  Connected dsn(Fixture());
+  const std::string first(2000, 'a');
+  const std::string sql =
+      "SELECT 1 AS " + first + ", 2 AS " + std::string(2095, 'b');
+  ASSERT_TRUE(zr_send(dsn.token, sql.c_str()));
+  zr_traceon(TRACE_CALLS);
+  zr_traceon(TRACE_COMMENTS);
+  Capture capture;
+  capture.Start();
+  RowCall result = CallResult(dsn.token);
+  capture.Stop();
+  zr_traceoff();
+  EXPECT_EQ(result.returned, 0);
+  EXPECT_EQ(result.row_status, ZR_ROW_FAILED);
+  EXPECT_EQ(result.status, ZR_BUFFER_TOO_SMALL);
+  EXPECT_EQ(result.detail, ZR_DETAIL_COLUMN);
+  EXPECT_EQ(result.row, first);
+  EXPECT_EQ(capture.ErrLines(),
+            (std::vector<std::string>{
+                "Entering zr_result", "   Entering zr_get_row",
+                "      Column: " + first + " [2000]",
+                "      Column: " + std::string(2095, 'b') + " [2095]",
+                "      Buffer too small for column: 2",
+                "   Leaving  zr_get_row (ERR=Buffer too small)",
+                "Leaving  zr_result (ERR_ODBCLB from zr_get_row)"}));
+  // One name less and the header fits.
+  ASSERT_TRUE(zr_send(dsn.token, ("SELECT 1 AS " + first).c_str()));
+  EXPECT_EQ(CallResult(dsn.token).row, first);
+}
+
+// The token preamble of the four row operations, with the out-arguments it
+// leaves.
+TEST(SqliteRows, PreambleRefusals) {
+  struct Case {
+    const char* why;
+    bool initialised;
+    int token;
+  } cases[] = {
+      {"not initialised", false, 1},       {"invalid token number", true, 0},
+      {"invalid token number", true, 256}, {"invalid token number", true, -1},
+      {"token not active", true, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.why) + " " + std::to_string(c.token));
+    int token = 0;
+    if (c.initialised) {
+      ASSERT_TRUE(zr_init("node", "", "IPC", &token));
+    }
+    zr_traceon(TRACE_CALLS);
+    Capture capture;
+    capture.Start();
+    int sent = zr_send(c.token, "SELECT 1");
+    int started = zr_startfetch(c.token);
+    RowCall result = CallResult(c.token);
+    RowCall fetch = CallFetch(c.token);
+    capture.Stop();
+    zr_traceoff();
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(started, 0);
+    for (const RowCall& call : {result, fetch}) {
+      EXPECT_EQ(call.returned, 0);
+      EXPECT_EQ(call.row_status, ZR_ROW_TOKEN);
+      EXPECT_EQ(call.status, ZR_BAD_TOKEN);
+      EXPECT_EQ(call.detail, 0);
+      EXPECT_EQ(call.qerr, "Invalid server token");
+      EXPECT_EQ(call.row_length, kUnwritten);
+      EXPECT_TRUE(call.buffer_untouched);
+      EXPECT_EQ(call.delimiter_length, kUnwritten);
+      EXPECT_EQ(call.delimiter, "###");
+    }
+    const std::string refused = std::string(" (ERR=") + c.why + ")";
+    EXPECT_EQ(capture.ErrLines(),
+              (std::vector<std::string>{
+                  "Entering zr_send", "Leaving  zr_send" + refused,
+                  "Entering zr_startfetch", "Leaving  zr_startfetch" + refused,
+                  "Entering zr_result", "Leaving  zr_result" + refused,
+                  "Entering zr_fetch", "Leaving  zr_fetch" + refused}));
+    if (c.initialised) zr_exit();
+  }
+}
+
 TEST(SqliteRows, FitRuleAtItsEdges) {
   std::string x4094(4094, 'x');
   std::string a2000(2000, 'a');
