@@ -34,7 +34,7 @@ static const char usage_text[] =
     "line; empty lines and lines starting with -- are skipped.\n"
     "\n"
     "HOSTSTRING is an ODBC connection string (DSN=name;UID=user;PWD=secret)\n"
-    "or user/password@dsn, each part optional (@zrlite).  Passwords are never\n"
+    "or user/password@dsn, each part optional (@orders).  Passwords are never\n"
     "printed.\n"
     "\n"
     "A statement with a result set prints its header row and its rows, one\n"
