@@ -242,7 +242,8 @@ ZR_API void ZR_CALL zr_traceoff(void);
 
 /* zr_delimiter: sets the token's delimiter to the first three characters of
  * text (an empty text joins the values with nothing between them).
- * Returns 1 with ZR_OK, or 0 with ZR_BAD_TOKEN (also for a null text). */
+ * Returns 1 with ZR_OK, or 0 with ZR_BAD_TOKEN, or with ZR_BAD_PARAMETER for a
+ * null text. */
 ZR_API int ZR_CALL zr_delimiter(int token, const char* text);
 
 /* zr_tog_comp: checks the token and does nothing else.
