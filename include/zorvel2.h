@@ -200,7 +200,9 @@ ZR_API int ZR_CALL zr_startfetch(int token);
  * has been read, *row_status is 0 and row_buffer and *row_length keep what
  * they held.  A failed row leaves the cursor usable: go on fetching.
  *
- * Returns 1 with ZR_OK, *row_status 1 with a row or 0 at the end; else 0:
+ * Returns 1 with ZR_OK, *row_status 1 with a row or 0 at the end (also at
+ * once after a statement without a result set, and on a token without a
+ * connection, which has no result columns); else 0:
  *   ZR_BAD_TOKEN            as zr_send; *row_status -4;
  *   ZR_ODBC_ERROR (14)      the row or catalogue entry could not be fetched;
  *                           zr_qerr gives the driver's words; *row_status -5;
