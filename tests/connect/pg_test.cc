@@ -1,0 +1,138 @@
+// pg_test.cc - zr_connect on psqlODBC and the private PostgreSQL server:
+// the DSN and DSN-less hoststrings in both forms, the full trace, and the
+// server's refusal of a wrong password.
+#include <string>
+
+#include "connect_helpers.h"
+#include "core/state.h"
+#include "odbc_direct.h"
+
+namespace {
+
+const std::string kUser = ZR_PG_USER;
+const std::string kPassword = ZR_PG_PASSWORD;
+
+// ---- Connects
+// -----------------------------------------------------------------
+
+struct PgCase {
+  const char* name;
+  std::string hoststring;
+  int odbc_version;
+  const char* data_source_name;
+};
+
+void PrintTo(const PgCase& c, std::ostream* os) { *os << c.name; }
+
+class PgForms : public testing::TestWithParam<PgCase> {};
+
+TEST_P(PgForms, ConnectAndQuery) {
+  const PgCase& c = GetParam();
+  int token = NewToken();
+  ASSERT_EQ(zr_connect(token, c.hoststring.c_str()), 1) << zr_qerr();
+  const token_slot& slot = token_table[token];
+  EXPECT_EQ(slot.state, TOKEN_OPEN);
+  EXPECT_EQ(slot.connected, 1);
+  EXPECT_NE(slot.hstmt, nullptr);
+  EXPECT_EQ(slot.odbc_version, c.odbc_version);
+  EXPECT_EQ(slot.user_name, kUser);
+  EXPECT_STREQ(slot.data_source_name, c.data_source_name);
+  EXPECT_NE(slot.function_support, 0u);
+  EXPECT_EQ(FirstRow(token, "SELECT current_user, 6 * 7"), kUser + "~42");
+  EXPECT_EQ(zr_close(token), 1);
+}
+
+const PgCase kPgCases[] = {
+    {"DsnKeyword", "DSN=zrpg;UID=" + kUser + ";PWD=" + kPassword, 0, "zrpg"},
+    {"DsnParts", kUser + "/" + kPassword + "@zrpg", 0, "zrpg"},
+    {"DsnBracedPassword",
+     "DSN=zrpg;UID=" + kUser + ";PWD={" + kPassword + "};ODBC_VERSION=ODBC3", 3,
+     "zrpg"},
+    {"DsnPasswordKey", "DSN=zrpg;UID=" + kUser + ";PASSWORD=" + kPassword, 0,
+     "zrpg"},
+    {"DsnLess", PgConnection(), 0, ""},
+    {"DsnLessOdbc3", PgConnection() + ";odbc_version=ODBC3", 3, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PgForms, testing::ValuesIn(kPgCases),
+                         [](const testing::TestParamInfo<PgCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- The full trace
+// -------------------------------------------------------------
+
+TEST(PgTrace, EveryLineInOrder) {
+  int token = 0;
+  AllSwitchesOn();
+  Traced([&] { token = NewToken(); });
+  ASSERT_EQ(token, 1);
+  std::string hoststring = kUser + "/" + kPassword + "@zrpg";
+  int ok = 0;
+  Output output = Traced([&] { ok = zr_connect(token, hoststring.c_str()); });
+  ASSERT_EQ(ok, 1) << zr_qerr();
+  const std::string v = "[0-9][0-9.]*";
+  ExpectLines(
+      output.err,
+      {"Entering zr_connect",
+       "   Hoststring[1]: " + kUser + "/********@zrpg",
+       "   Entering zr_get_driver_version",
+       "      ODBC driver version: 0",
+       "   Leaving  zr_get_driver_version (OK)",
+       "   Entering zr_init_op",
+       "      Selecting version ODBC2 for driver",
+       Re("      ODBC Driver Manager Version: " + v),
+       Re("      ODBC Driver Manager Conformance Version: " + v),
+       "   Leaving  zr_init_op (OK)",
+       "   Entering zr_check_adminspecial",
+       "      AdminSpecial test: 0",
+       "   Leaving  check_adminspecial (OK)",
+       "   Connection string[1]: UID=" + kUser + ";PWD=********;DSN=zrpg",
+       Re("   Returned Connection string\\[1\\]: DSN=zrpg;.*"
+          "(PWD|PASSWORD)=\\*{8}.*"),
+       "   ODBC DBMS Name: PostgreSQL",
+       Re("   ODBC DBMS Version: " + v),
+       "   ODBC Driver Name: psqlodbcw.so",
+       Re("   ODBC Driver Version: " + v),
+       "Leaving  zr_connect (OK)"});
+  // The driver hands the password back in the clear; the trace never shows
+  // it.
+  EXPECT_NE(std::string(token_table[token].completed_connection_string)
+                .find(kPassword),
+            std::string::npos);
+  for (const std::string& line : output.err)
+    EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+}
+
+// ---- A wrong password
+// -------------------------------------------------------------
+
+class PgWrongPassword : public testing::TestWithParam<std::string> {};
+
+TEST_P(PgWrongPassword, RefusedByTheServer) {
+  int token = NewToken();
+  zr_traceon(TRACE_DATA);
+  int ok = -1;
+  Output output = Traced([&] { ok = zr_connect(token, GetParam().c_str()); });
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
+  EXPECT_EQ(zr_state.status_detail, ZR_DETAIL_CONNECT);
+  std::string message = zr_qerr();
+  EXPECT_NE(message.find("password authentication failed"), std::string::npos)
+      << message;
+  const token_slot& slot = token_table[token];
+  EXPECT_EQ(slot.state, TOKEN_OPEN);
+  EXPECT_EQ(slot.connected, 0);
+  EXPECT_EQ(slot.hstmt, nullptr);
+  for (const std::string& line : output.err)
+    EXPECT_EQ(line.find("wrongpass"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hoststrings, PgWrongPassword,
+    testing::Values(kUser + "/wrongpass@zrpg",
+                    "DSN=zrpg;UID=" + kUser + ";PWD=wrongpass",
+                    PgConnection().substr(0, PgConnection().rfind("PWD=")) +
+                        "PWD=wrongpass"));
+
+}  // namespace
