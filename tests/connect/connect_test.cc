@@ -96,7 +96,13 @@ class FullTrace : public testing::TestWithParam<TraceCase> {};
 
 TEST_P(FullTrace, EveryLineInOrder) {
   const TraceCase& c = GetParam();
-  std::string db = FreshDb();
+  // A short path, so that the returned connection string stays within 255
+  // characters wherever the build tree lies.
+  char db_path[] = "/tmp/zr-connect-XXXXXX";
+  int fd = mkstemp(db_path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::string db = db_path;
   AllSwitchesOn();
   int token = 0;
   Traced([&] { token = NewToken(); });
@@ -129,6 +135,8 @@ TEST_P(FullTrace, EveryLineInOrder) {
   EXPECT_TRUE(CarriesPassword(token_table[token].completed_connection_string,
                               c.password))
       << token_table[token].completed_connection_string;
+  zr_exit();
+  unlink(db_path);
 }
 
 const TraceCase kTraceCases[] = {
