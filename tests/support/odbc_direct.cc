@@ -48,10 +48,14 @@ struct Connection {
 std::string FreshSqliteDb(const char* tag) {
   const testing::TestInfo* info =
       testing::UnitTest::GetInstance()->current_test_info();
-  std::string path = std::string(ZR_TEST_WORK_DIR) + "/";
-  path += info ? std::string(info->test_suite_name()) + "." + info->name()
-               : std::string("no-test");
-  if (tag) path += std::string(".") + tag;
+  std::string name =
+      info ? std::string(info->test_suite_name()) + "." + info->name()
+           : std::string("no-test");
+  if (tag) name += std::string(".") + tag;
+  // Parameterised tests have '/' in their names.
+  for (char& c : name)
+    if (c == '/') c = '_';
+  std::string path = std::string(ZR_TEST_WORK_DIR) + "/" + name;
   path += ".db";
   unlink(path.c_str());
   return path;
@@ -78,8 +82,7 @@ bool DirectExec(const std::string& connection_string,
         stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
         SQL_NTS);
     bool ok = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
-    if (!ok)
-      ADD_FAILURE() << sql << ": " << Diagnostic(SQL_HANDLE_STMT, stmt);
+    if (!ok) ADD_FAILURE() << sql << ": " << Diagnostic(SQL_HANDLE_STMT, stmt);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     if (!ok) return false;
   }
