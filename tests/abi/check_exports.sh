@@ -4,8 +4,8 @@
 # them), and the library has a SONAME.
 set -eu
 nm=$1 library=$2 header=$3
-tmp=${TMPDIR:-/tmp}/zr-abi-exports.$$
-trap 'rm -f "$tmp".*' EXIT
+# The two lists stay in the working directory (the build tree) for a look.
+tmp=./abi-exports
 
 # Declarations read "ZR_API <type> ZR_CALL <name>(", possibly over two lines.
 tr '\n' ' ' <"$header" |
