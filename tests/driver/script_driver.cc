@@ -108,6 +108,8 @@ struct Fault {
 
 struct Stmt {
   Handle h;
+  Dbc* owner;
+  Stmt* next_live;  // the statement handles still allocated, newest first
   // The script of the last statement executed.
   int answer;
   int states;  // -1: no record at all
@@ -128,6 +130,7 @@ struct Stmt {
 };
 
 unsigned long call_count = 0;  // counted calls of the process
+Stmt* live_stmts = nullptr;
 
 // ----------------------------------------------------------------- texts
 
@@ -491,6 +494,12 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input,
     for (int f = 0; f < F_COUNT; ++f)
       snprintf(d->field[f], TEXT_MAX, "%s", kFields[f][1]);
   }
+  if (type == SQL_HANDLE_STMT) {
+    Stmt* s = reinterpret_cast<Stmt*>(h);
+    s->owner = reinterpret_cast<Dbc*>(in);
+    s->next_live = live_stmts;
+    live_stmts = s;
+  }
   *output = h;
   return SQL_SUCCESS;
 }
@@ -502,9 +511,29 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
   // An injected fault leaves the handle allocated, as the driver manager
   // expects after a failed release.
   if (Enter(h, "SQLFreeHandle %s", names[type - 1])) return SQL_ERROR;
+  if (type == SQL_HANDLE_STMT) {
+    Stmt** link = &live_stmts;
+    while (*link != reinterpret_cast<Stmt*>(h)) link = &(*link)->next_live;
+    *link = (*link)->next_live;
+  }
   h->kind = 0;
   free(h);
   return SQL_SUCCESS;
+}
+
+// A disconnect takes the connection's statements with it, also one whose
+// SQLFreeHandle failed: the driver manager does not ask for it again.
+void FreeStatementsOf(Dbc* d) {
+  for (Stmt** link = &live_stmts; *link != nullptr;) {
+    Stmt* s = *link;
+    if (s->owner != d) {
+      link = &s->next_live;
+      continue;
+    }
+    *link = s->next_live;
+    s->h.kind = 0;
+    free(s);
+  }
 }
 
 SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV env, SQLINTEGER attribute,
@@ -564,6 +593,7 @@ SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc) {
     d->disconnect_failed = true;
     return Fail(&d->h, "HY000", "disconnect failure");
   }
+  FreeStatementsOf(d);
   if (d->disconnect != A_INFO) return SQL_SUCCESS;
   Add(&d->h, "01000", Str("scripted disconnect warning"));
   return SQL_SUCCESS_WITH_INFO;
