@@ -86,8 +86,7 @@ std::string FetchOne(int token, const char* query) {
   return status == 1 ? std::string(row, length) : "no row";
 }
 
-// ---- zr_close
-// ----------------------------------------------------------------
+// ---- zr_close --------------------------------------------------------------
 
 TEST(Close, SecondCloseOfATokenIsRefusedAndChangesNothing) {
   ASSERT_EQ(Init(), 1);
@@ -179,8 +178,94 @@ TEST(Close, FailedDisconnectShowsItsRecordsAndTheReleaseGoesOn) {
   EXPECT_TRUE(o.err.empty());
 }
 
-// ---- zr_exit
-// -----------------------------------------------------------------
+// ---- release failures on the scripted driver ------------------------------
+
+// The scripted driver's call log of the running test.
+class ScriptedClose : public testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = TestFile(".script.log");
+    unlink(log_.c_str());
+    setenv("ZR_SCRIPT_LOG", log_.c_str(), 1);
+    ASSERT_EQ(Init(), 1);
+  }
+  Lines Log() { return SplitLines(ReadFile(log_)); }
+  std::string log_;
+};
+
+// The driver manager's own records keep their state and native error;
+// their wording is the driver manager's.
+Lines Shortened(Lines out) {
+  for (std::string& line : out)
+    if (line.find("[unixODBC]") != std::string::npos)
+      line = line.substr(0, line.find("[unixODBC]")) + "...";
+  return out;
+}
+
+TEST_F(ScriptedClose, FailedDisconnectStillAttemptsBothReleases) {
+  ASSERT_EQ(zr_connect(1, "DSN=zrscript;DISCONNECT=ERROR;ODBC_VERSION=ODBC3"),
+            1)
+      << zr_qerr();
+  SQLHENV henv = token_table[1].henv;
+  SQLHDBC hdbc = token_table[1].hdbc;
+  size_t before = Log().size();
+  zr_traceon(TRACE_DIAGNOSTICS);
+  int answer = -1;
+  Output o = Traced([&] { answer = zr_close(1); });
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(zr_qern(), ZR_OK);
+  EXPECT_EQ(token_table[1].state, TOKEN_FREE);
+  // The driver manager keeps a connection whose disconnect failed and
+  // refuses to free it and its environment: both releases are tried.
+  EXPECT_EQ(
+      Shortened(o.out),
+      (Lines{"Error diagnostics for SQLDisconnect: SQL_ERROR (state code text)",
+             "      HY000 1 scripted disconnect failure",
+             "Error diagnostics for SQLFreeHandle: SQL_ERROR (state code text)",
+             "      HY010 0 ...",
+             "Error diagnostics for SQLFreeHandle: SQL_ERROR (state code text)",
+             "      HY010 0 ..."}));
+  Lines calls = Log();
+  calls.erase(calls.begin(), calls.begin() + before);
+  EXPECT_EQ(calls, (Lines{"SQLFreeHandle STMT", "SQLDisconnect"}));
+  // The test cleans up what the driver manager kept.
+  zr_traceoff();
+  EXPECT_EQ(SQLDisconnect(hdbc), SQL_SUCCESS);
+  EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DBC, hdbc), SQL_SUCCESS);
+  EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_ENV, henv), SQL_SUCCESS);
+}
+
+TEST_F(ScriptedClose, FailedStatementReleaseIsShownAndTheReleaseGoesOn) {
+  ASSERT_EQ(zr_connect(1, "DSN=zrscript;ODBC_VERSION=ODBC3"), 1) << zr_qerr();
+  size_t before = Log().size();
+  setenv("ZR_SCRIPT_FAIL_CALL", std::to_string(before + 1).c_str(), 1);
+  zr_traceon(TRACE_DIAGNOSTICS);
+  int answer = -1;
+  Output o = Traced([&] { answer = zr_close(1); });
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(zr_qern(), ZR_OK);
+  // The driver manager answers SQL_ERROR but passes no record on; the
+  // disconnect then takes the statement with it.
+  EXPECT_EQ(o.out, (Lines{"Error diagnostics for SQLFreeHandle: SQL_ERROR "
+                          "(state code text)"}));
+  Lines calls = Log();
+  calls.erase(calls.begin(), calls.begin() + before);
+  EXPECT_EQ(calls, (Lines{"FAULT SQLFreeHandle STMT", "SQLDisconnect",
+                          "SQLFreeHandle DBC", "SQLFreeHandle ENV"}));
+}
+
+TEST_F(ScriptedClose, DisconnectWarningIsShownUnderItsName) {
+  ASSERT_EQ(zr_connect(1, "DSN=zrscript;DISCONNECT=INFO;ODBC_VERSION=ODBC3"), 1)
+      << zr_qerr();
+  zr_traceon(TRACE_DIAGNOSTICS);
+  Output o = Traced([] { zr_close(1); });
+  EXPECT_EQ(o.out, (Lines{"Error diagnostics for SQLDisconnect: "
+                          "SQL_SUCCESS_WITH_INFO (state code text)",
+                          "      01000 1 scripted disconnect warning"}));
+  EXPECT_EQ(zr_qern(), ZR_OK);
+}
+
+// ---- zr_exit ---------------------------------------------------------------
 
 TEST(Exit, ClosesOpenTokensInAscendingOrderThenEndsThePeriod) {
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(Init(), i);

@@ -61,6 +61,26 @@ class Diag : public testing::Test {
     return o.out;
   }
 
+  // Connects the slot's connection handle to the scripted driver and gives
+  // the slot a statement handle.
+  void ConnectScript() {
+    SQLHDBC hdbc = token_table[1].hdbc;
+    ASSERT_EQ(SQLDriverConnect(
+                  hdbc, nullptr,
+                  reinterpret_cast<SQLCHAR*>(const_cast<char*>("DSN=zrscript")),
+                  SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &token_table[1].hstmt),
+              SQL_SUCCESS);
+  }
+
+  // Runs a scripted statement on the slot's statement handle.
+  SQLRETURN Exec(const char* text) {
+    return SQLExecDirect(token_table[1].hstmt,
+                         reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)),
+                         SQL_NTS);
+  }
+
   std::string message_;
 };
 
@@ -133,6 +153,100 @@ TEST_F(Diag, HandleWithoutRecordsLeavesErrorTextEmpty) {
                      ZR_DETAIL_COLUMN}) {
     zr_set_status(ZR_ODBC_ERROR, detail);
     EXPECT_STREQ(zr_qerr(), "") << detail;
+  }
+}
+
+// ---- on the scripted driver's records -------------------------------------
+
+// The records of a failed statement: what zr_last_diagnostic answers and
+// keeps when asked for the timeout answer, and when not.
+struct LastCase {
+  const char* statement;
+  int timeout;               // answer with report_timeouts 1
+  const char* with_timeout;  // error_text then
+  const char* without;       // error_text with report_timeouts 0 (answer 0)
+};
+
+const LastCase kLastCases[] = {
+    {"ERROR 01000,HYT00", 1, "scripted record 2", "scripted record 2"},
+    {"ERROR 01000,HYT00,42000", 1, "scripted record 2", "scripted record 3"},
+    {"ERROR HYT01,01000", 1, "scripted record 1", "scripted record 2"},
+    {"ERROR 01000,08S01,HYT00", 1, "scripted record 2", "scripted record 3"},
+    {"ERROR hyt00,01000", 0, "scripted record 2", "scripted record 2"},
+    {"ERROR 42000", 0, "scripted record 1", "scripted record 1"},
+    {"ERROR NONE", 0, "", ""},
+    {"INFO HYT00,01000", 1, "scripted record 1", "scripted record 2"},
+};
+
+TEST_F(Diag, LastDiagnosticKeepsTheLastRecordOrTheFirstTimeout) {
+  ConnectScript();
+  for (const LastCase& c : kLastCases) {
+    SCOPED_TRACE(c.statement);
+    Exec(c.statement);
+    strcpy(zr_state.error_text, "stale");
+    EXPECT_EQ(zr_last_diagnostic(SQL_HANDLE_STMT, 1, 1), c.timeout);
+    EXPECT_STREQ(zr_state.error_text, c.with_timeout);
+    // Only the value 1 asks for the timeout answer.
+    for (int report_timeouts : {0, 2, -1}) {
+      strcpy(zr_state.error_text, "stale");
+      EXPECT_EQ(zr_last_diagnostic(SQL_HANDLE_STMT, 1, report_timeouts), 0);
+      EXPECT_STREQ(zr_state.error_text, c.without);
+    }
+  }
+}
+
+TEST_F(Diag, EveryRecordIsPrintedAfterTheHeaderLine) {
+  ConnectScript();
+  zr_traceon(TRACE_DIAGNOSTICS);
+  const struct {
+    const char* statement;
+    Lines out;
+  } cases[] = {
+      {"INFO",
+       {"Error diagnostics for SQLExecDirect: SQL_SUCCESS_WITH_INFO (state "
+        "code text)",
+        "      01000 1 scripted record 1", "      01000 2 scripted record 2"}},
+      {"ERROR 01000,HYT00",
+       {"Error diagnostics for SQLExecDirect: SQL_ERROR (state code text)",
+        "      01000 1 scripted record 1", "      HYT00 2 scripted record 2"}},
+      {"ERROR NONE",
+       {"Error diagnostics for SQLExecDirect: SQL_ERROR (state code text)"}},
+      {"NODATA", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SQLRETURN rc = Exec(c.statement);
+    EXPECT_EQ(Show(rc, SQL_HANDLE_STMT, "SQLExecDirect"), c.out) << c.statement;
+  }
+  // An answer of the driver manager for a call it refused prints nothing,
+  // whatever records the slot's handle holds.
+  Exec("ERROR");
+  SQLRETURN refused = SQLExecDirect(SQL_NULL_HSTMT, nullptr, 0);
+  ASSERT_EQ(refused, SQL_INVALID_HANDLE);
+  EXPECT_TRUE(Show(refused, SQL_HANDLE_STMT, "SQLExecDirect").empty());
+}
+
+TEST_F(Diag, LongMessagesArriveCutTo119Characters) {
+  ConnectScript();
+  zr_traceon(TRACE_DIAGNOSTICS);
+  const std::string digits = [] {
+    std::string d;
+    while (d.size() < 1100) d += "1234567890";
+    return d;
+  }();
+  for (int length : {118, 119, 120, 130, 1023}) {
+    SCOPED_TRACE(length);
+    std::string statement = "ERROR MSGLEN " + std::to_string(length);
+    SQLRETURN rc = Exec(statement.c_str());
+    std::string kept = digits.substr(0, length < 119 ? length : 119);
+    EXPECT_EQ(Show(rc, SQL_HANDLE_STMT, "SQLExecDirect"),
+              (Lines{"Error diagnostics for SQLExecDirect: SQL_ERROR (state "
+                     "code text)",
+                     "      42000 1 " + kept}));
+    EXPECT_EQ(zr_last_diagnostic(SQL_HANDLE_STMT, 1, 0), 0);
+    EXPECT_EQ(zr_state.error_text, kept);
+    zr_set_status(ZR_ODBC_ERROR, ZR_DETAIL_EXECUTE);
+    EXPECT_EQ(zr_qerr(), kept);
   }
 }
 

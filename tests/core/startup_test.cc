@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Values, LibraryTrace, testing::ValuesIn(kTraceCases),
                            return std::string(info.param.name);
                          });
 
-// ---- ODBC_TIMEOUT_VALUE
-// ------------------------------------------------------
+// ---- ODBC_TIMEOUT_VALUE ----------------------------------------------------
 
 struct TimeoutCase {
   const char* name;
@@ -110,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Values, TimeoutValue, testing::ValuesIn(kTimeoutCases),
                            return std::string(info.param.name);
                          });
 
-// ---- the start-up
-// ------------------------------------------------------------
+// ---- the start-up ----------------------------------------------------------
 
 TEST(Startup, FullTraceWithTheVersionLineFirst) {
   setenv("ODBC_LIBRARY_TRACE", "", 1);
@@ -191,8 +189,7 @@ TEST(Startup, NextPeriodReadsTheEnvironmentAfreshAndKeepsWhatIsUnset) {
   EXPECT_EQ(zr_state.timeout_value, 45);
 }
 
-// ---- tokens
-// ------------------------------------------------------------------
+// ---- tokens ----------------------------------------------------------------
 
 TEST(Tokens, LowestFreeNumberIsHandedOut) {
   EXPECT_EQ(Init(), 1);
