@@ -22,7 +22,10 @@ void zr_load_settings() {
     }
   }
   const char* trace_file = getenv("ODBC_DRIVER_TRACE_FILE");
-  if (trace_file != nullptr) {
+  // A name too long for its field would name another file: it counts as
+  // not set.
+  if (trace_file != nullptr &&
+      strlen(trace_file) < sizeof zr_state.driver_trace_file) {
     snprintf(zr_state.driver_trace_file, sizeof zr_state.driver_trace_file,
              "%s", trace_file);
     zr_state.driver_tracing = 1;

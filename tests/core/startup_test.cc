@@ -158,6 +158,20 @@ TEST(Startup, DriverTraceFileIsTakenWhole) {
   EXPECT_EQ(zr_state.driver_tracing, 1);
 }
 
+TEST(Startup, DriverTraceFileTooLongForItsFieldCountsAsNotSet) {
+  std::string fits = "/tmp/" + std::string(1019, 'f');  // 1024 characters
+  setenv("ODBC_DRIVER_TRACE_FILE", fits.c_str(), 1);
+  Init();
+  EXPECT_EQ(zr_state.driver_tracing, 1);
+  EXPECT_EQ(fits, zr_state.driver_trace_file);
+  zr_exit();
+  std::string too_long = fits + "x";
+  setenv("ODBC_DRIVER_TRACE_FILE", too_long.c_str(), 1);
+  Init();
+  EXPECT_EQ(zr_state.driver_tracing, 0);
+  EXPECT_EQ(fits, zr_state.driver_trace_file);  // the earlier value stays
+}
+
 TEST(Startup, NextPeriodReadsTheEnvironmentAfreshAndKeepsWhatIsUnset) {
   setenv("ODBC_TIMEOUT_VALUE", "30", 1);
   setenv("ODBC_DRIVER_TRACE_FILE", "/tmp/first.log", 1);
