@@ -7,31 +7,12 @@
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <stdio.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "capture.h"
+#include "trace_helpers.h"
 #include "zorvel2.h"
-
-using Lines = std::vector<std::string>;
-
-struct Output {
-  Lines err;  // standard error, one entry per line
-  Lines out;  // standard output, one entry per line
-};
-
-// Runs work with standard output and standard error caught.
-template <typename Work>
-Output Traced(Work work) {
-  Capture capture;
-  capture.Start();
-  work();
-  capture.Stop();
-  return {capture.ErrLines(), capture.OutLines()};
-}
 
 // A new token, or 0 (with a test failure) when zr_init refuses.
 inline int NewToken() {
@@ -86,33 +67,12 @@ inline Lines Query(int token, const char* sql) {
   return ResultRows(token);
 }
 
-// A file in the test work directory named after the running test.
+// A file in the test work directory named after the running test, any
+// earlier file of that name removed.
 inline std::string TestFile(const char* suffix) {
-  const testing::TestInfo* info =
-      testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  std::string path =
-      std::string(ZR_TEST_WORK_DIR) + "/control." + name + suffix;
+  std::string path = TestFileOf("control", suffix);
   remove(path.c_str());
   return path;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Occurrences of what in text.
-inline int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + what.size()))
-    ++n;
-  return n;
 }
 
 // The driver manager's tracing, set straight through the driver manager on

@@ -1,58 +1,26 @@
-// core_helpers.h - small helpers of the core tests: run a piece of library
-// work under capture, build long texts, name files of the running test.
+// core_helpers.h - small helpers of the core tests: files of the running
+// test, the trace switches; the trace helpers of every area.
 #ifndef ZORVEL_TESTS_CORE_HELPERS_H
 #define ZORVEL_TESTS_CORE_HELPERS_H
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "capture.h"
-
-struct Output {
-  std::vector<std::string> err;  // standard error, one entry per line
-  std::vector<std::string> out;  // standard output, one entry per line
-};
-
-// Runs work with standard output and standard error caught.
-template <typename Work>
-Output Traced(Work work) {
-  Capture capture;
-  capture.Start();
-  work();
-  capture.Stop();
-  return {capture.ErrLines(), capture.OutLines()};
-}
-
-using Lines = std::vector<std::string>;
+#include "core/state.h"
+#include "trace_helpers.h"
 
 // A file in the test work directory named after the running test.
 inline std::string TestFile(const char* suffix) {
-  const testing::TestInfo* info =
-      testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  return std::string(ZR_TEST_WORK_DIR) + "/core." + name + suffix;
+  return TestFileOf("core", suffix);
 }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Occurrences of what in text.
-inline int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + what.size()))
-    ++n;
-  return n;
+// The five trace switches as the state holds them, "1" for on.
+inline Lines Switches() {
+  Lines on;
+  for (int i = 0; i < TRACE_SWITCHES; ++i)
+    on.push_back(zr_state.trace_switch[i] ? "1" : "0");
+  return on;
 }
 
 #endif  // ZORVEL_TESTS_CORE_HELPERS_H

@@ -10,13 +10,6 @@
 
 namespace {
 
-Lines Switches() {
-  Lines on;
-  for (int i = 0; i < TRACE_SWITCHES; ++i)
-    on.push_back(zr_state.trace_switch[i] ? "1" : "0");
-  return on;
-}
-
 int Init(const char* node = "node", const char* path = "DSN=x") {
   int token = 0;
   zr_init(node, path, "IPC", &token);

@@ -7,13 +7,6 @@
 
 namespace {
 
-Lines Switches() {
-  Lines on;
-  for (int i = 0; i < TRACE_SWITCHES; ++i)
-    on.push_back(zr_state.trace_switch[i] ? "1" : "0");
-  return on;
-}
-
 TEST(Trace, EntryAndExitLinesIndentThreeBlanksPerLevel) {
   zr_traceon(TRACE_CALLS);
   zr_traceon(TRACE_COMMENTS);

@@ -1,0 +1,54 @@
+// trace_helpers.cc - counting, file and line-comparison helpers of the area
+// tests.
+#include "trace_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+int CountLines(const Lines& lines, const std::string& what) {
+  int n = 0;
+  for (const std::string& line : lines)
+    if (line.find(what) != std::string::npos) ++n;
+  return n;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + what.size()))
+    ++n;
+  return n;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string TestFileOf(const char* area, const char* suffix) {
+  const testing::TestInfo* info =
+      testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return std::string(ZR_TEST_WORK_DIR) + "/" + area + "." + name + suffix;
+}
+
+std::string Re(const std::string& pattern) { return "re:" + pattern; }
+
+void ExpectLines(const Lines& actual, const Lines& expected) {
+  for (size_t i = 0; i < actual.size() || i < expected.size(); ++i) {
+    const std::string got = i < actual.size() ? actual[i] : "<none>";
+    const std::string want = i < expected.size() ? expected[i] : "<none>";
+    if (want.compare(0, 3, "re:") == 0)
+      EXPECT_TRUE(std::regex_match(got, std::regex(want.substr(3))))
+          << "line " << i + 1 << ": " << got << "\n  pattern: " << want;
+    else
+      EXPECT_EQ(got, want) << "line " << i + 1;
+  }
+}

@@ -1,0 +1,52 @@
+// trace_helpers.h - what the area tests share around the library's output:
+// a piece of library work run under capture as lines, counts of texts,
+// expected trace lines that may be patterns, and files named after the
+// running test.
+#ifndef ZORVEL_TESTS_TRACE_HELPERS_H
+#define ZORVEL_TESTS_TRACE_HELPERS_H
+
+#include <string>
+#include <vector>
+
+#include "capture.h"
+
+using Lines = std::vector<std::string>;
+
+struct Output {
+  Lines err;  // standard error, one entry per line
+  Lines out;  // standard output, one entry per line
+};
+
+// Runs work with standard output and standard error caught.
+template <typename Work>
+Output Traced(Work work) {
+  Capture capture;
+  capture.Start();
+  work();
+  capture.Stop();
+  return {capture.ErrLines(), capture.OutLines()};
+}
+
+// Lines of lines that contain what.
+int CountLines(const Lines& lines, const std::string& what);
+
+// Occurrences of what in text.
+int Count(const std::string& text, const std::string& what);
+
+// The whole file ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+
+// A file in the test work directory named after the running test:
+// <work dir>/<area>.<test suite>.<test name><suffix>, with the '/' of a
+// parameterised test's name made '_'.
+std::string TestFileOf(const char* area, const char* suffix);
+
+// An expected trace line that is a pattern rather than a text: "re:" and an
+// ECMAScript regular expression that must match the whole line.
+std::string Re(const std::string& pattern);
+
+// Compares the lines one by one (a gtest failure for each line that
+// differs); the lines made by Re() as patterns.
+void ExpectLines(const Lines& actual, const Lines& expected);
+
+#endif  // ZORVEL_TESTS_TRACE_HELPERS_H
