@@ -30,33 +30,24 @@ const char* const kQueries[] = {
 };
 
 TEST(PgRows, SameTextAsIsqlThroughTheSameDriver) {
-  for (int version : {2, 3}) {
-    SCOPED_TRACE("ODBC " + std::to_string(version));
-    // isql without -3 leaves the driver manager's ODBC 2 default, as does a
-    // hoststring without a version keyword.
-    std::vector<std::string> isql_version;
-    std::string keyword;
-    if (version == 3) {
-      isql_version = {"-3"};
-      keyword = ";ODBC_VERSION=ODBC3";
-    }
-    Connected dsnless(PgConnection() + keyword);
+  for (const OdbcVersion& version : kOdbcVersions) {
+    SCOPED_TRACE(version.name);
+    Connected dsnless(PgConnection() + version.keyword);
+    const std::vector<std::string> isql =
+        IsqlArguments(version, {"-k", PgConnection()});
     for (const char* sql : kQueries) {
-      std::vector<std::string> arguments = isql_version;
-      arguments.insert(arguments.end(), {"-e", "-k", PgConnection()});
       std::vector<std::string> rows = AllRows(dsnless.token, sql);
-      EXPECT_EQ(rows, IsqlRows(arguments, sql)) << sql;
+      EXPECT_EQ(rows, IsqlRows(isql, sql)) << sql;
       EXPECT_FALSE(rows.empty()) << sql;
     }
     // The test DSN, with user and password on both sides: the
     // user/password@dsn form of the hoststring.
     Connected dsn(std::string(ZR_PG_USER) + "/" + ZR_PG_PASSWORD + "@zrpg");
     const char* sql = kQueries[0];
-    std::vector<std::string> arguments = isql_version;
-    arguments.insert(arguments.end(),
-                     {"-e", "zrpg", ZR_PG_USER, ZR_PG_PASSWORD});
+    const std::vector<std::string> dsn_isql =
+        IsqlArguments(version, {"zrpg", ZR_PG_USER, ZR_PG_PASSWORD});
     std::vector<std::string> rows = AllRows(dsn.token, sql);
-    EXPECT_EQ(rows, IsqlRows(arguments, sql));
+    EXPECT_EQ(rows, IsqlRows(dsn_isql, sql));
     EXPECT_EQ(rows,
               (std::vector<std::string>{"id~name~price~note", "1~apple~1.5~red",
                                         "2~pear~2.25~", "3~plum~0.75~"}));

@@ -85,6 +85,15 @@ std::vector<std::string> AllRows(int token, const std::string& sql) {
   return rows;
 }
 
+std::vector<std::string> IsqlArguments(const OdbcVersion& version,
+                                       const std::vector<std::string>& rest) {
+  std::vector<std::string> arguments;
+  if (version.isql_option) arguments.push_back(version.isql_option);
+  arguments.push_back("-e");
+  arguments.insert(arguments.end(), rest.begin(), rest.end());
+  return arguments;
+}
+
 std::vector<std::string> IsqlRows(const std::vector<std::string>& arguments,
                                   const std::string& sql) {
   std::vector<std::string> words = {"isql"};

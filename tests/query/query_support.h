@@ -49,6 +49,25 @@ std::vector<std::string> AllRows(int token, const std::string& sql);
 std::vector<std::string> IsqlRows(const std::vector<std::string>& arguments,
                                   const std::string& sql);
 
+// The two ODBC versions a token can ask for: the keyword that asks for one
+// in a hoststring, and isql's option for the same (isql without -3 leaves
+// the driver manager's ODBC 2 default, as does a hoststring without a
+// version keyword).
+struct OdbcVersion {
+  const char* name;         // "ODBC 2", "ODBC 3"
+  const char* keyword;      // appended to a hoststring
+  const char* isql_option;  // nullptr for isql's default
+};
+const OdbcVersion kOdbcVersions[] = {
+    {"ODBC 2", "", nullptr},
+    {"ODBC 3", ";ODBC_VERSION=ODBC3", "-3"},
+};
+
+// isql's arguments for IsqlRows: the version's option, -e, then the rest
+// (a DSN with user and password, or -k and a connection string).
+std::vector<std::string> IsqlArguments(const OdbcVersion& version,
+                                       const std::vector<std::string>& rest);
+
 // The message of the last diagnostic record that plain ODBC gets for sql
 // on a connection of its own (ODBC 3), cut as the library cuts it (119
 // characters): after SQLExecDirect, or with fetch_buffer above 0 after

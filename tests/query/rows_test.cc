@@ -56,29 +56,20 @@ const char* const kKindsQueries[] = {
 
 TEST(SqliteRows, SameTextAsIsqlThroughTheSameDriver) {
   const std::string db = KindsDb();
-  for (int version : {2, 3}) {
-    SCOPED_TRACE("ODBC " + std::to_string(version));
-    // isql without -3 leaves the driver manager's ODBC 2 default, as does a
-    // hoststring without a version keyword.
-    std::vector<std::string> isql_version;
-    std::string keyword;
-    if (version == 3) {
-      isql_version = {"-3"};
-      keyword = ";ODBC_VERSION=ODBC3";
-    }
-    Connected file(SqliteConnection(db) + keyword);
-    for (const char* sql : kKindsQueries) {
-      std::vector<std::string> arguments = isql_version;
-      arguments.insert(arguments.end(), {"-e", "-k", SqliteConnection(db)});
-      EXPECT_EQ(AllRows(file.token, sql), IsqlRows(arguments, sql)) << sql;
-    }
+  for (const OdbcVersion& version : kOdbcVersions) {
+    SCOPED_TRACE(version.name);
+    Connected file(SqliteConnection(db) + version.keyword);
+    const std::vector<std::string> isql =
+        IsqlArguments(version, {"-k", SqliteConnection(db)});
+    for (const char* sql : kKindsQueries)
+      EXPECT_EQ(AllRows(file.token, sql), IsqlRows(isql, sql)) << sql;
     // The fixture's database.
-    Connected dsn(Fixture() + keyword);
+    Connected dsn(Fixture() + version.keyword);
     const char* items = "SELECT id, name, price, note FROM items ORDER BY id";
-    std::vector<std::string> arguments = isql_version;
-    arguments.insert(arguments.end(), {"-e", "-k", Fixture()});
+    const std::vector<std::string> dsn_isql =
+        IsqlArguments(version, {"-k", Fixture()});
     std::vector<std::string> rows = AllRows(dsn.token, items);
-    EXPECT_EQ(rows, IsqlRows(arguments, items));
+    EXPECT_EQ(rows, IsqlRows(dsn_isql, items));
     EXPECT_EQ(rows,
               (std::vector<std::string>{"id~name~price~note", "1~apple~1.5~red",
                                         "2~pear~2.25~", "3~plum~0.75~"}));
