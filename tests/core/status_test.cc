@@ -92,30 +92,23 @@ struct TokenOp {
 
 int row_status_seen;
 
-int CallResult(int token) {
+// zr_result or zr_fetch on token, the row status it leaves in
+// row_status_seen.
+int CallRowOp(int (*op)(int, char*, int*, int*, char*, int*), int token) {
   char row[ROW_BUFFER_SIZE];
   char delimiter[4];
   int length = 0, delimiter_length = 0;
   row_status_seen = 99;
-  return zr_result(token, row, &row_status_seen, &length, delimiter,
-                   &delimiter_length);
-}
-
-int CallFetch(int token) {
-  char row[ROW_BUFFER_SIZE];
-  char delimiter[4];
-  int length = 0, delimiter_length = 0;
-  row_status_seen = 99;
-  return zr_fetch(token, row, &row_status_seen, &length, delimiter,
-                  &delimiter_length);
+  return op(token, row, &row_status_seen, &length, delimiter,
+            &delimiter_length);
 }
 
 const TokenOp kTokenOps[] = {
     {"zr_connect", [](int t) { return zr_connect(t, "DSN=zrlite"); }, false},
     {"zr_send", [](int t) { return zr_send(t, "select 1"); }, false},
-    {"zr_result", CallResult, true},
+    {"zr_result", [](int t) { return CallRowOp(zr_result, t); }, true},
     {"zr_startfetch", zr_startfetch, false},
-    {"zr_fetch", CallFetch, true},
+    {"zr_fetch", [](int t) { return CallRowOp(zr_fetch, t); }, true},
     {"zr_close", zr_close, false},
     {"zr_delimiter", [](int t) { return zr_delimiter(t, "|"); }, false},
     {"zr_tog_comp", zr_tog_comp, false},
