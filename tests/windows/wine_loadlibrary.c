@@ -14,17 +14,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "wine_check.h"
 #include "zorvel2.h" /* the constants only: every call goes through api */
-
-static int failures = 0;
-
-#define CHECK(condition)                                             \
-  do {                                                               \
-    if (!(condition)) {                                              \
-      printf("%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                    \
-    }                                                                \
-  } while (0)
 
 /* ---- The entry points ---------------------------------------------------- */
 
@@ -279,11 +270,6 @@ static void check_status(int line, int number, const char* text) {
 }
 #define CHECK_STATUS(number, text) check_status(__LINE__, number, text)
 
-static char row[ROW_BUFFER_SIZE];
-static int row_status, row_length;
-static char delimiter[3];
-static int delimiter_length;
-
 static int result(int token) {
   row_status = 99;
   return api.result(token, row, &row_status, &row_length, delimiter,
@@ -294,17 +280,6 @@ static int fetch(int token) {
   row_status = 99;
   return api.fetch(token, row, &row_status, &row_length, delimiter,
                    &delimiter_length);
-}
-
-static int row_is(const char* expected) {
-  int length = (int)strlen(expected);
-  if (row_status == ZR_ROW && row_length == length &&
-      memcmp(row, expected, (size_t)length) == 0)
-    return 1;
-  printf("row (status %d): \"%.*s\", expected \"%s\"\n", row_status,
-         row_length > 0 && row_length < ROW_BUFFER_SIZE ? row_length : 0, row,
-         expected);
-  return 0;
 }
 
 static void run_query(const char* database) {
