@@ -5,8 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include "trace_helpers.h"
 
 namespace {
 
@@ -16,13 +15,6 @@ std::string MakeTemp(const char* tag) {
   int fd = mkstemp(name);
   if (fd >= 0) close(fd);
   return name;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 int Redirect(int target, const std::string& path) {
@@ -59,8 +51,8 @@ void Capture::Stop() {
   close(saved_out_);
   close(saved_err_);
   saved_out_ = saved_err_ = -1;
-  out_ = ReadAll(out_path_);
-  err_ = ReadAll(err_path_);
+  out_ = ReadFile(out_path_);
+  err_ = ReadFile(err_path_);
   unlink(out_path_.c_str());
   unlink(err_path_.c_str());
 }

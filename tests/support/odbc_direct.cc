@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "trace_helpers.h"
+
 namespace {
 
 std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
@@ -46,15 +48,8 @@ struct Connection {
 }  // namespace
 
 std::string FreshSqliteDb(const char* tag) {
-  const testing::TestInfo* info =
-      testing::UnitTest::GetInstance()->current_test_info();
-  std::string name =
-      info ? std::string(info->test_suite_name()) + "." + info->name()
-           : std::string("no-test");
+  std::string name = RunningTestName();
   if (tag) name += std::string(".") + tag;
-  // Parameterised tests have '/' in their names.
-  for (char& c : name)
-    if (c == '/') c = '_';
   std::string path = std::string(ZR_TEST_WORK_DIR) + "/" + name;
   path += ".db";
   unlink(path.c_str());

@@ -30,13 +30,20 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-std::string TestFileOf(const char* area, const char* suffix) {
+std::string RunningTestName() {
   const testing::TestInfo* info =
       testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  std::string name =
+      info ? std::string(info->test_suite_name()) + "." + info->name()
+           : std::string("no-test");
   for (char& c : name)
     if (c == '/') c = '_';
-  return std::string(ZR_TEST_WORK_DIR) + "/" + area + "." + name + suffix;
+  return name;
+}
+
+std::string TestFileOf(const char* area, const char* suffix) {
+  return std::string(ZR_TEST_WORK_DIR) + "/" + area + "." + RunningTestName() +
+         suffix;
 }
 
 std::string Re(const std::string& pattern) { return "re:" + pattern; }

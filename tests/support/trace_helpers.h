@@ -36,9 +36,13 @@ int Count(const std::string& text, const std::string& what);
 // The whole file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 
+// The running test's name for a file name: <test suite>.<test name>, with
+// the '/' of a parameterised test's name made '_' ("no-test" outside a
+// test).
+std::string RunningTestName();
+
 // A file in the test work directory named after the running test:
-// <work dir>/<area>.<test suite>.<test name><suffix>, with the '/' of a
-// parameterised test's name made '_'.
+// <work dir>/<area>.<RunningTestName()><suffix>.
 std::string TestFileOf(const char* area, const char* suffix);
 
 // An expected trace line that is a pattern rather than a text: "re:" and an

@@ -10,28 +10,14 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
+
+#include "trace_helpers.h"
 
 namespace {
 
 std::string WorkFile(const char* what) {
-  const testing::TestInfo* info =
-      testing::UnitTest::GetInstance()->current_test_info();
-  std::string name =
-      info ? std::string(info->test_suite_name()) + "." + info->name()
-           : std::string("no-test");
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  return std::string(ZR_TEST_WORK_DIR) + "/zrsql." + name + "." +
+  return std::string(ZR_TEST_WORK_DIR) + "/zrsql." + RunningTestName() + "." +
          std::to_string(getpid()) + "." + what;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -77,8 +63,8 @@ ZrsqlRun RunZrsql(const std::vector<std::string>& args,
     done = waitpid(pid, &status, 0);
   } while (done < 0 && errno == EINTR);
   if (done == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
-  run.out = Slurp(out_path);
-  run.err = Slurp(err_path);
+  run.out = ReadFile(out_path);
+  run.err = ReadFile(err_path);
   unlink(in_path.c_str());
   unlink(out_path.c_str());
   unlink(err_path.c_str());
