@@ -37,8 +37,7 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
     *row_status = ZR_NO_ROW;
     return zr_leave("zr_fetch (OK - no data)", ZR_OK, 0);
   }
-  *row_length = 0;
-  if (!zr_get_row(token, ROW_DATA, row_buffer, ROW_BUFFER_SIZE, row_length)) {
+  if (!zr_read_row(token, ROW_DATA, row_buffer, ROW_BUFFER_SIZE, row_length)) {
     *row_status = ZR_ROW_FAILED;
     return zr_leave_as_is("zr_fetch (ERR_ODBCLB)");
   }

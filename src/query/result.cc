@@ -6,14 +6,6 @@
 #include "core/state.h"
 #include "query/rows.h"
 
-void zr_copy_delimiter(const token_slot& slot, char* delimiter_copy,
-                       int* delimiter_copy_length) {
-  *delimiter_copy_length = slot.delimiter_length;
-  if (slot.delimiter_length > 0)
-    memcpy(delimiter_copy, slot.delimiter,
-           static_cast<size_t>(slot.delimiter_length));
-}
-
 extern "C" {
 
 ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
