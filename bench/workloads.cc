@@ -12,6 +12,7 @@ namespace {
 const long kMixedRows = 1000000;
 const long kWideRows = 100000;
 const int kWideColumns = 64;
+const long kPgRows = 100000;
 
 long Scaled(long rows) {
   long n = static_cast<long>(rows * BenchScale());
@@ -104,7 +105,15 @@ std::string WideQuery(int columns) {
   return "SELECT " + WideColumnList(columns) + " FROM wide";
 }
 
+long MixedRows(long rows) { return Scaled(rows); }
+
 long WideRows() { return Scaled(kWideRows); }
+
+std::string PgQuery() {
+  return "SELECT id, name, price, note, day FROM mixed ORDER BY id";
+}
+
+long PgRows() { return Scaled(kPgRows); }
 
 std::string PrepareSqlite() {
   const char* dir = getenv("ZR_BENCH_DIR");
@@ -154,7 +163,7 @@ std::string PreparePg() {
   const char* pg = getenv("ZR_BENCH_PG");
   if (pg == nullptr || pg[0] == '\0') return "";
   std::string connection = pg;
-  long rows = Scaled(100000);
+  long rows = Scaled(kPgRows);
   if (CountRows(connection, "mixed") == rows) return connection;
   ExecOrDie(connection, "DROP TABLE IF EXISTS mixed");
   ExecOrDie(connection,

@@ -32,8 +32,13 @@ void ExecOrDie(const std::string& connection, const std::string& sql);
 
 // The statements: mixed columns (integer, text, real, text with NULLs,
 // date) limited to rows, and the first columns of the wide table.
+// rows is the full-scale count; MixedRows gives the scaled one.
 std::string MixedQuery(long rows);
+long MixedRows(long rows);
 std::string WideQuery(int columns);
 long WideRows();
+// The PostgreSQL table: the mixed columns, all its rows.
+std::string PgQuery();
+long PgRows();
 
 #endif  // ZORVEL_BENCH_WORKLOADS_H

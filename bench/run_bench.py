@@ -1,0 +1,349 @@
+"""run_bench.py - runs the fetch benchmarks and their peers and prints one
+table (Markdown); scripts/bench sets up everything it needs first.
+
+    /usr/bin/python3 run_bench.py --bench ZR_BENCH --out DIR [--cpu N]
+        [--peer-runs N] [--callgrind-scale S] [--no-callgrind] [--no-peers]
+
+The ODBC environment (ODBCSYSINI, ODBCINSTINI, ODBCINI, HOME), ZR_BENCH_DIR,
+ZR_BENCH_SCALE, ZR_BENCH_PAIRS and ZR_BENCH_PG come from the caller.
+
+Each benchmark of the harness runs in a process of its own, pinned to one
+CPU, so that its peak resident size is its own and no benchmark warms the
+caches of the next.  The peers (unixODBC isql and pyodbc) run as whole
+processes on the same statements and connection strings; their CPU time is
+the child's user + system time, less that of the same process on the same
+statement with no rows (LIMIT 0): start-up and connect are not counted.
+"""
+import argparse
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def pinned(cpu, argv):
+    return (["taskset", "-c", str(cpu)] if cpu is not None else []) + argv
+
+
+def list_workloads(bench, env):
+    out = subprocess.run([bench, "--list-workloads"], env=env, check=True,
+                         stdout=subprocess.PIPE, text=True).stdout
+    return [json.loads(line) for line in out.splitlines() if line.strip()]
+
+
+def run_harness(bench, entry, out_dir, cpu, env, suffix=""):
+    name = entry["benchmark"]
+    path = os.path.join(out_dir, name.replace("/", "__") + suffix + ".json")
+    argv = pinned(cpu, [bench, "--benchmark_filter=^" + re.escape(name) + "/",
+                        "--benchmark_out=" + path,
+                        "--benchmark_out_format=json",
+                        "--benchmark_format=console"])
+    started = time.time()
+    subprocess.run(argv, env=env, check=True, stdout=subprocess.DEVNULL)
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    if len(runs) != 1:
+        raise SystemExit("bench: %s: %d results" % (name, len(runs)))
+    log("  %-40s %6.1f s" % (name + suffix, time.time() - started))
+    return runs[0]
+
+
+def child_cpu_ms(argv, stdin_text, env, stdout):
+    """Runs argv to the end; its user + system CPU time in ms."""
+    p = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=stdout,
+                         stderr=subprocess.PIPE)
+    # The input is small: it fits the pipe, so no reader is needed.
+    if stdin_text:
+        p.stdin.write(stdin_text.encode())
+    p.stdin.close()
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    err = p.stderr.read().decode(errors="replace")
+    if p.returncode != 0:
+        raise RuntimeError("%s: exit %d: %s" % (argv[0], p.returncode, err))
+    return (usage.ru_utime + usage.ru_stime) * 1000.0
+
+
+def peer_commands(entry, query):
+    connection = entry["connection"]
+    return {
+        "isql": (["isql", "-b", "-d~", "-k", connection], query + "\n"),
+        "pyodbc": (["/usr/bin/python3", os.path.join(HERE, "peer_pyodbc.py"),
+                    connection, query], ""),
+    }
+
+
+def count_lines(argv, stdin_text, env):
+    p = subprocess.run(argv, env=env, input=stdin_text.encode(),
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return p.stdout.count(b"\n"), p.stdout[:300].decode(errors="replace")
+
+
+def run_peers(entry, cpu, runs, env):
+    """Net CPU ms of each peer on the entry's statement (median of runs)."""
+    results = {}
+    full = peer_commands(entry, entry["query"])
+    empty = peer_commands(entry, entry["query"] + " LIMIT 0")
+    for peer in full:
+        argv, text = full[peer]
+        lines, head = count_lines(pinned(cpu, argv), text, env)
+        if lines != entry["rows"]:
+            log("  %s on %s wrote %d lines, not %d: %s" %
+                (peer, entry["workload"], lines, entry["rows"], head))
+            results[peer] = None
+            continue
+        times, bases = [], []
+        for _ in range(runs):
+            times.append(child_cpu_ms(pinned(cpu, argv), text, env,
+                                      subprocess.DEVNULL))
+            eargv, etext = empty[peer]
+            bases.append(child_cpu_ms(pinned(cpu, eargv), etext, env,
+                                      subprocess.DEVNULL))
+        results[peer] = {
+            "whole_ms": statistics.median(times),
+            "empty_ms": statistics.median(bases),
+            "net_ms": statistics.median(times) - statistics.median(bases),
+        }
+        log("  %-8s %-26s %8.1f ms (whole %.1f, LIMIT 0 %.1f)" %
+            (peer, entry["workload"], results[peer]["net_ms"],
+             results[peer]["whole_ms"], results[peer]["empty_ms"]))
+    return results
+
+
+# ---- callgrind -----------------------------------------------------------------
+
+LINE = re.compile(r"^\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+(.*)$")
+
+
+def annotate(path, inclusive):
+    argv = ["callgrind_annotate", "--threshold=100"]
+    if inclusive:
+        argv.append("--inclusive=yes")
+    out = subprocess.run(argv + [path], check=True, stdout=subprocess.PIPE,
+                         text=True).stdout
+    rows = []
+    for line in out.splitlines():
+        m = LINE.match(line)
+        if m:
+            rows.append((int(m.group(1).replace(",", "")), m.group(2)))
+    return rows
+
+
+def callgrind(bench, entry, out_dir, env):
+    """Instructions per row of the floor's and the library's row loops."""
+    path = os.path.join(out_dir, "callgrind." + entry["workload"])
+    argv = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + path,
+            bench, "--benchmark_filter=^" + re.escape(entry["benchmark"]) +
+            "/"]
+    cg_env = dict(env, ZR_BENCH_PAIRS="1")
+    subprocess.run(argv, env=cg_env, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    # One unmeasured pair and one measured: each side reads the rows twice.
+    rows = 2.0 * entry["rows"]
+    inclusive = annotate(path, True)
+    exclusive = annotate(path, False)
+
+    def cost(listing, name):
+        return sum(ir for ir, what in listing if name in what)
+
+    floor = cost(inclusive, "::FloorRows(") / rows
+    library = cost(inclusive, "::LibraryRows(") / rows
+    floor_own = cost(exclusive, "::FloorRows(") / rows
+    # The library's own code in the row loop: zr_fetch (the row reader is
+    # expanded in it) and the caller's loop around it.
+    library_own = (cost(exclusive, "::LibraryRows(") +
+                   cost(exclusive, "???:zr_fetch ") +
+                   cost(exclusive, "zr_get_row(")) / rows
+    if not floor or not library:
+        raise SystemExit("bench: no row loops in %s" % path)
+    return {
+        "rows": entry["rows"],
+        "floor_ir": floor,
+        "library_ir": library,
+        "extra_ir": library - floor,
+        "floor_own_ir": floor_own,
+        "library_own_ir": library_own,
+        "floor_driver_ir": floor - floor_own,
+        "library_driver_ir": library - library_own,
+    }
+
+
+# ---- the table -------------------------------------------------------------------
+
+def fmt(value, digits=1):
+    if value is None:
+        return "-"
+    return "%.*f" % (digits, value)
+
+
+def machine():
+    model = "?"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as f:
+        kb = int(f.readline().split()[1])
+    return "%d CPUs (%s), %.1f GiB memory, %s" % (
+        os.cpu_count(), model, kb / 1048576.0, os.uname().release)
+
+
+def table(entries, results, peers, aa):
+    head = ["workload", "floor CPU ms", "library CPU ms",
+            "library/floor (p25-p75)", "ns/row", "ns/value",
+            "extra allocs/run", "RSS peak MB (growth kB)",
+            "isql ms", "isql/library", "pyodbc ms", "pyodbc/library"]
+    lines = ["| " + " | ".join(head) + " |",
+             "|" + "|".join(["---"] * len(head)) + "|"]
+    for e in entries:
+        r = results[e["benchmark"]]
+        kind = e["kind"]
+        units = r["units"]
+        label = e["workload"]
+        floor_ms, library_ms = r["floor_ms"], r["library_ms"]
+        per_row = per_value = None
+        if kind == "round_trip":
+            label += " (per statement)"
+            floor_ms, library_ms = floor_ms / units, library_ms / units
+        elif kind == "connect":
+            label += " (per cycle)"
+            floor_ms, library_ms = floor_ms / units, library_ms / units
+        else:
+            per_row = r["library_ms"] * 1e6 / units
+            per_value = r["library_ms"] * 1e6 / r["values"]
+            if kind == "fetch_trace_data":
+                label += ", TRACE_DATA on (for the record)"
+        if r["extra_allocs_min"] == r["extra_allocs_max"]:
+            extra = "%d" % r["extra_allocs_max"]
+        else:
+            extra = "%d..%d" % (r["extra_allocs_min"], r["extra_allocs_max"])
+        if kind not in ("fetch", "fetch_trace_data"):
+            extra = "-"
+        rss = "%.1f (%+d)" % (r["rss_kb"] / 1024.0, r["rss_growth_kb"])
+        p = peers.get(e["benchmark"], {}) if kind == "fetch" else {}
+        cells = [label, fmt(floor_ms, 3 if floor_ms < 1 else 1),
+                 fmt(library_ms, 3 if library_ms < 1 else 1),
+                 "%.3f (%.3f-%.3f)" % (r["ratio"], r["ratio_p25"],
+                                       r["ratio_p75"]),
+                 fmt(per_row, 0), fmt(per_value, 0), extra, rss]
+        for peer in ("isql", "pyodbc"):
+            v = p.get(peer)
+            cells.append(fmt(v["net_ms"]) if v else "-")
+            cells.append(fmt(v["net_ms"] / r["library_ms"], 2) if v else "-")
+        lines.append("| " + " | ".join(cells) + " |")
+    for e in entries:
+        r = aa.get(e["benchmark"])
+        if not r:
+            continue
+        cells = [e["workload"] + ", A/A: a second floor as the library",
+                 fmt(r["floor_ms"]), fmt(r["library_ms"]),
+                 "%.3f (%.3f-%.3f)" % (r["ratio"], r["ratio_p25"],
+                                       r["ratio_p75"])] + ["-"] * 8
+        lines.append("| " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def callgrind_table(figures):
+    head = ["workload (callgrind scale)", "rows", "floor Ir/row",
+            "library Ir/row", "extra Ir/row", "extra %",
+            "floor: own + driver", "library: own + driver"]
+    lines = ["| " + " | ".join(head) + " |",
+             "|" + "|".join(["---"] * len(head)) + "|"]
+    for name, f in figures.items():
+        lines.append(
+            "| %s | %d | %.0f | %.0f | %.1f | %.2f %% | %.1f + %.0f | "
+            "%.1f + %.0f |" % (
+                name, f["rows"], f["floor_ir"], f["library_ir"],
+                f["extra_ir"], 100.0 * f["extra_ir"] / f["floor_ir"],
+                f["floor_own_ir"], f["floor_driver_ir"],
+                f["library_own_ir"], f["library_driver_ir"]))
+    return "\n".join(lines)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bench", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--cpu", type=int)
+    ap.add_argument("--peer-runs", type=int, default=5)
+    ap.add_argument("--callgrind-scale", default="0.01")
+    ap.add_argument("--no-callgrind", action="store_true")
+    ap.add_argument("--no-peers", action="store_true")
+    ap.add_argument("--aa", nargs="*", default=[
+        "fetch/sqlite_cols1_100000", "fetch/sqlite_mixed5_100000"],
+        help="benchmarks also run as an A/A check")
+    args = ap.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    env = dict(os.environ)
+    started = time.time()
+
+    log("== data and workloads")
+    entries = list_workloads(args.bench, env)
+
+    log("== harness (one process per benchmark, pairs of floor and library)")
+    results = {}
+    for e in entries:
+        results[e["benchmark"]] = run_harness(args.bench, e, args.out,
+                                              args.cpu, env)
+
+    aa = {}
+    log("== A/A: the harness against itself (a second floor as the library)")
+    aa_env = dict(env, ZR_BENCH_AA="1")
+    for e in entries:
+        if e["benchmark"] in args.aa:
+            aa[e["benchmark"]] = run_harness(args.bench, e, args.out,
+                                             args.cpu, aa_env, "__aa")
+
+    peers = {}
+    if not args.no_peers:
+        log("== peers (isql, pyodbc): CPU ms net of a LIMIT 0 run")
+        for e in entries:
+            if e["kind"] != "fetch":
+                continue
+            runs = args.peer_runs if e["rows"] * e["columns"] <= 1000000 \
+                else max(3, args.peer_runs // 2)
+            peers[e["benchmark"]] = run_peers(e, args.cpu, runs, env)
+
+    figures = {}
+    if not args.no_callgrind:
+        log("== callgrind (scale %s)" % args.callgrind_scale)
+        cg_env = dict(env, ZR_BENCH_SCALE=args.callgrind_scale)
+        for e in list_workloads(args.bench, cg_env):
+            if e["kind"] == "fetch" and e["rows"] >= 1000:
+                figures[e["workload"]] = callgrind(args.bench, e, args.out,
+                                                   cg_env)
+                log("  %-26s extra %.1f Ir/row" %
+                    (e["workload"], figures[e["workload"]]["extra_ir"]))
+
+    text = "Machine: %s; benchmarks pinned to CPU %s; scale %s, %s pairs.\n\n" % (
+        machine(), args.cpu, env.get("ZR_BENCH_SCALE", "1"),
+        env.get("ZR_BENCH_PAIRS", "15"))
+    text += table(entries, results, peers, aa)
+    if figures:
+        text += "\n\nInstructions per row (valgrind --tool=callgrind):\n\n"
+        text += callgrind_table(figures)
+    with open(os.path.join(args.out, "table.md"), "w") as f:
+        f.write(text + "\n")
+    with open(os.path.join(args.out, "results.json"), "w") as f:
+        shown = json.loads(re.sub(r"PWD=[^;\"]*", "PWD=********",
+                                  json.dumps(entries)))
+        json.dump({"machine": machine(), "entries": shown,
+                   "harness": results, "aa": aa, "peers": peers,
+                   "callgrind": figures}, f, indent=1)
+    print(text)
+    log("== done in %.0f s; results in %s" % (time.time() - started,
+                                               args.out))
+
+
+if __name__ == "__main__":
+    main()
