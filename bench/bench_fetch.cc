@@ -16,12 +16,14 @@
 //   zr_bench [--list-workloads] [Google Benchmark flags]
 //
 // Environment: ZR_BENCH_DIR (data directory), ZR_BENCH_SCALE (1 = the full
-// row counts), ZR_BENCH_PAIRS (pairs per benchmark, default 15), ZR_BENCH_PG
+// row counts), ZR_BENCH_PAIRS (pairs per benchmark, default 7), ZR_BENCH_PG
 // (a plain ODBC connection string of a PostgreSQL server; none: no
 // PostgreSQL benchmarks), ZR_BENCH_VERBOSE (set: every pair's times on
-// standard error), ZR_BENCH_AA (set: a second floor in the library's place,
-// to see the harness's own bias).  --list-workloads makes the data and prints
-// one JSON line per benchmark (its statement and connection string) instead.
+// standard error), ZR_BENCH_SAMPLES (a file: every pair appended as "floor-ms
+// library-ms floor-allocations library-allocations"), ZR_BENCH_AA (set: a
+// second floor in the library's place, to see the harness's own bias).
+// --list-workloads makes the data and prints one JSON line per benchmark (its
+// statement and connection string) instead.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -336,13 +338,19 @@ void RunPairs(benchmark::State& state, const PairPass& pass, int values) {
   for (auto _ : state) pass(f, l, pair++ % 2 == 1);
   std::vector<double> ratios, extra;
   const bool verbose = getenv("ZR_BENCH_VERBOSE") != nullptr;
+  const char* samples_path = getenv("ZR_BENCH_SAMPLES");
+  FILE* samples = samples_path ? fopen(samples_path, "a") : nullptr;
   for (size_t i = 0; i < f.ms.size(); ++i) {
     if (verbose)
       fprintf(stderr, "pair %zu: floor %.3f ms, library %.3f ms, %.4f\n", i,
               f.ms[i], l.ms[i], l.ms[i] / f.ms[i]);
+    if (samples)
+      fprintf(samples, "%.6f %.6f %ld %ld\n", f.ms[i], l.ms[i],
+              f.allocations[i], l.allocations[i]);
     ratios.push_back(l.ms[i] / f.ms[i]);
     extra.push_back(static_cast<double>(l.allocations[i] - f.allocations[i]));
   }
+  if (samples) fclose(samples);
   std::vector<double> floor_allocations(f.allocations.begin(),
                                         f.allocations.end());
   state.counters["units"] = static_cast<double>(l.units);
@@ -537,8 +545,8 @@ struct Entry {
 
 long Pairs() {
   const char* pairs = getenv("ZR_BENCH_PAIRS");
-  long n = pairs ? atol(pairs) : 15;
-  return n > 0 ? n : 15;
+  long n = pairs ? atol(pairs) : 7;
+  return n > 0 ? n : 7;
 }
 
 std::string JsonText(const std::string& text) {

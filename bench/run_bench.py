@@ -2,14 +2,16 @@
 table (Markdown); scripts/bench sets up everything it needs first.
 
     /usr/bin/python3 run_bench.py --bench ZR_BENCH --out DIR [--cpu N]
-        [--peer-runs N] [--callgrind-scale S] [--no-callgrind] [--no-peers]
+        [--processes N] [--peer-runs N] [--callgrind-scale S]
+        [--no-callgrind] [--no-peers] [--aa BENCHMARK...]
 
 The ODBC environment (ODBCSYSINI, ODBCINSTINI, ODBCINI, HOME), ZR_BENCH_DIR,
 ZR_BENCH_SCALE, ZR_BENCH_PAIRS and ZR_BENCH_PG come from the caller.
 
-Each benchmark of the harness runs in a process of its own, pinned to one
-CPU, so that its peak resident size is its own and no benchmark warms the
-caches of the next.  The peers (unixODBC isql and pyodbc) run as whole
+Each benchmark of the harness runs in processes of its own (three by
+default, their pairs pooled), pinned to one CPU, so that its peak resident
+size is its own, no benchmark warms the caches of the next, and the ratio is
+taken over several address space layouts.  The peers (unixODBC isql and pyodbc) run as whole
 processes on the same statements and connection strings; their CPU time is
 the child's user + system time, less that of the same process on the same
 statement with no rows (LIMIT 0): start-up and connect are not counted.
@@ -40,21 +42,70 @@ def list_workloads(bench, env):
     return [json.loads(line) for line in out.splitlines() if line.strip()]
 
 
-def run_harness(bench, entry, out_dir, cpu, env, suffix=""):
+def quantile(values, q):
+    v = sorted(values)
+    at = q * (len(v) - 1)
+    low = int(at)
+    high = min(low + 1, len(v) - 1)
+    return v[low] + (v[high] - v[low]) * (at - low)
+
+
+def run_harness(bench, entry, out_dir, cpu, env, processes, suffix=""):
+    """The benchmark in processes of its own, its pairs pooled.
+
+    Each process places the libraries, stack and heap anew (address space
+    layout randomisation), which moves the ratio by a percent or two from
+    process to process; the pooled pairs of a few processes give the ratio
+    over layouts rather than that of one."""
     name = entry["benchmark"]
-    path = os.path.join(out_dir, name.replace("/", "__") + suffix + ".json")
-    argv = pinned(cpu, [bench, "--benchmark_filter=^" + re.escape(name) + "/",
-                        "--benchmark_out=" + path,
-                        "--benchmark_out_format=json",
-                        "--benchmark_format=console"])
+    base = os.path.join(out_dir, name.replace("/", "__") + suffix)
     started = time.time()
-    subprocess.run(argv, env=env, check=True, stdout=subprocess.DEVNULL)
-    with open(path) as f:
-        runs = json.load(f)["benchmarks"]
-    if len(runs) != 1:
-        raise SystemExit("bench: %s: %d results" % (name, len(runs)))
-    log("  %-40s %6.1f s" % (name + suffix, time.time() - started))
-    return runs[0]
+    pairs, runs = [], []
+    for i in range(processes):
+        path, samples = "%s.%d.json" % (base, i), "%s.%d.pairs" % (base, i)
+        if os.path.exists(samples):
+            os.remove(samples)
+        argv = pinned(cpu, [bench,
+                            "--benchmark_filter=^" + re.escape(name) + "/",
+                            "--benchmark_out=" + path,
+                            "--benchmark_out_format=json"])
+        p = subprocess.run(argv, env=dict(env, ZR_BENCH_SAMPLES=samples),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if p.returncode != 0:
+            sys.stderr.write(p.stderr.decode(errors="replace"))
+            raise SystemExit("bench: %s failed" % name)
+        with open(path) as f:
+            found = json.load(f)["benchmarks"]
+        if len(found) != 1:
+            raise SystemExit("bench: %s: %d results" % (name, len(found)))
+        runs.append(found[0])
+        with open(samples) as f:
+            for line in f:
+                fm, lm, fa, la = line.split()
+                pairs.append((float(fm), float(lm), int(fa), int(la)))
+    ratios = [lm / fm for fm, lm, _, _ in pairs]
+    extra = [la - fa for _, _, fa, la in pairs]
+    result = {
+        "units": runs[0]["units"],
+        "values": runs[0]["values"],
+        "pairs": len(pairs),
+        "processes": processes,
+        "floor_ms": quantile([p[0] for p in pairs], 0.5),
+        "library_ms": quantile([p[1] for p in pairs], 0.5),
+        "ratio": quantile(ratios, 0.5),
+        "ratio_p25": quantile(ratios, 0.25),
+        "ratio_p75": quantile(ratios, 0.75),
+        "process_ratios": [r["ratio"] for r in runs],
+        "floor_allocs": quantile([p[2] for p in pairs], 0.5),
+        "extra_allocs_min": min(extra),
+        "extra_allocs_max": max(extra),
+        "rss_kb": max(r["rss_kb"] for r in runs),
+        "rss_growth_kb": max(r["rss_growth_kb"] for r in runs),
+    }
+    log("  %-44s %6.1f s  ratio %.3f (processes: %s)" % (
+        name + suffix, time.time() - started, result["ratio"],
+        " ".join("%.3f" % r for r in result["process_ratios"])))
+    return result
 
 
 def child_cpu_ms(argv, stdin_text, env, stdout):
@@ -276,6 +327,8 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--cpu", type=int)
     ap.add_argument("--peer-runs", type=int, default=5)
+    ap.add_argument("--processes", type=int, default=3,
+                    help="processes per benchmark, their pairs pooled")
     ap.add_argument("--callgrind-scale", default="0.01")
     ap.add_argument("--no-callgrind", action="store_true")
     ap.add_argument("--no-peers", action="store_true")
@@ -290,11 +343,12 @@ def main():
     log("== data and workloads")
     entries = list_workloads(args.bench, env)
 
-    log("== harness (one process per benchmark, pairs of floor and library)")
+    log("== harness (%d processes per benchmark, pairs of floor and library)"
+        % args.processes)
     results = {}
     for e in entries:
         results[e["benchmark"]] = run_harness(args.bench, e, args.out,
-                                              args.cpu, env)
+                                              args.cpu, env, args.processes)
 
     aa = {}
     log("== A/A: the harness against itself (a second floor as the library)")
@@ -302,7 +356,8 @@ def main():
     for e in entries:
         if e["benchmark"] in args.aa:
             aa[e["benchmark"]] = run_harness(args.bench, e, args.out,
-                                             args.cpu, aa_env, "__aa")
+                                             args.cpu, aa_env, args.processes,
+                                             "__aa")
 
     peers = {}
     if not args.no_peers:
@@ -325,9 +380,10 @@ def main():
                 log("  %-26s extra %.1f Ir/row" %
                     (e["workload"], figures[e["workload"]]["extra_ir"]))
 
-    text = "Machine: %s; benchmarks pinned to CPU %s; scale %s, %s pairs.\n\n" % (
-        machine(), args.cpu, env.get("ZR_BENCH_SCALE", "1"),
-        env.get("ZR_BENCH_PAIRS", "15"))
+    text = ("Machine: %s.  Benchmarks pinned to CPU %s; scale %s; %d "
+            "processes of %s pairs per benchmark.\n\n" % (
+                machine(), args.cpu, env.get("ZR_BENCH_SCALE", "1"),
+                args.processes, env.get("ZR_BENCH_PAIRS", "7")))
     text += table(entries, results, peers, aa)
     if figures:
         text += "\n\nInstructions per row (valgrind --tool=callgrind):\n\n"
