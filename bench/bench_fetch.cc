@@ -170,7 +170,7 @@ struct FloorCursor {
   SQLSMALLINT columns;
   bool done;
   int length;
-  char row[4096];
+  alignas(64) char row[4096];  // both sides alike aligned
 };
 
 // Execute and header row.
@@ -247,7 +247,7 @@ struct LibraryCursor {
   int token;
   bool done;
   int length;
-  char row[ROW_BUFFER_SIZE];
+  alignas(64) char row[ROW_BUFFER_SIZE];  // both sides alike aligned
 };
 
 // zr_send and zr_result: the statement and its header row.

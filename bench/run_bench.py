@@ -307,7 +307,7 @@ def table(entries, results, peers, aa):
 def callgrind_table(figures):
     head = ["workload (callgrind scale)", "rows", "floor Ir/row",
             "library Ir/row", "extra Ir/row", "extra %",
-            "floor: own + driver", "library: own + driver"]
+            "floor: own + called", "library: own + called"]
     lines = ["| " + " | ".join(head) + " |",
              "|" + "|".join(["---"] * len(head)) + "|"]
     for name, f in figures.items():
