@@ -89,7 +89,7 @@ extern "C" {
 #define ZR_ROW_TOKEN -4  /* the token was refused      */
 #define ZR_ROW_FAILED -5 /* the row could not be read  */
 
-/* ---- Lifecycle -------------------------------------------------------- */
+/* ---- Lifecycle ---- */
 
 /* zr_init: hands out a token.
  *
@@ -103,7 +103,8 @@ extern "C" {
  * Returns 1 with ZR_OK when a token was handed out, else 0 with:
  *   ZR_TOO_MANY_TOKENS  all 255 tokens are in use (*token is -1);
  *   ZR_BAD_PARAMETER    the daemon path, or else the node name, has 1024
- *                       characters or more (also for a null text);
+ *                       characters or more (also for a null text), or token
+ *                       is a null pointer;
  *   ZR_ODBC_ERROR (1)   the environment handle could not be allocated.
  * After a refusal *token may hold a number that is not active: go by the
  * result, not by *token. */
@@ -148,7 +149,7 @@ ZR_API int ZR_CALL zr_close(int token);
  * nothing. */
 ZR_API void ZR_CALL zr_exit(void);
 
-/* ---- Statements --------------------------------------------------------- */
+/* ---- Statements ---- */
 
 /* zr_send: runs one SQL statement (direct execution, the text unchanged).
  *
@@ -215,8 +216,7 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
                             int* row_length, char* delimiter_copy,
                             int* delimiter_copy_length);
 
-/* ---- Status ---------------------------------------------------------------
- */
+/* ---- Status ---- */
 
 /* zr_qern: the status number of the last recorded outcome (0 before any). */
 ZR_API int ZR_CALL zr_qern(void);
@@ -227,8 +227,7 @@ ZR_API int ZR_CALL zr_qern(void);
  * error" for the other details, and "Unknown error number : N\n" otherwise. */
 ZR_API const char* ZR_CALL zr_qerr(void);
 
-/* ---- Trace ------------------------------------------------------------------
- */
+/* ---- Trace ---- */
 
 /* zr_traceon: switches on one trace switch (TRACE_CALLS..TRACE_VERSIONS) and
  * resets the indentation; any other number changes nothing.  Needs no
@@ -239,8 +238,7 @@ ZR_API void ZR_CALL zr_traceon(int switch_index);
  * indentation.  Needs no zr_init. */
 ZR_API void ZR_CALL zr_traceoff(void);
 
-/* ---- Settings -------------------------------------------------------------
- */
+/* ---- Settings ---- */
 
 /* zr_delimiter: sets the token's delimiter to the first three characters of
  * text (an empty text joins the values with nothing between them).
@@ -268,8 +266,7 @@ ZR_API const char* ZR_CALL zr_server_vsn(int token);
  * and records no status. */
 ZR_API const char* ZR_CALL zr_version(void);
 
-/* ---- Registers --------------------------------------------------------------
- */
+/* ---- Registers ---- */
 
 /* zr_set_synonym, zr_set_hoststring: store the first 256 characters of text
  * in the synonym or hoststring register.  No other call reads the registers.
