@@ -76,7 +76,11 @@ TEST(Registers, StoreTakesAtMost256CharactersUnchanged) {
   }
 }
 
+// Built by a constructor rather than as an aggregate: GCC 12 takes the
+// aggregate form in a table of cases for a read of uninitialised strings
+// (-Wmaybe-uninitialized in Release builds).
 struct Chars {
+  Chars(std::string data, int length) : data(std::move(data)), length(length) {}
   std::string data;  // the caller's character data, not terminated
   int length;        // the length it passes
 };

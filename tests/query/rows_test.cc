@@ -45,8 +45,8 @@ std::string Select(const std::vector<std::string>& values) {
 
 const char* const kKindsQueries[] = {
     "SELECT * FROM kinds ORDER BY rowid",
-    "SELECT t AS \"with blank\", t || '~' AS tilde, NULL AS nul, "
-    "'' AS empty, u FROM kinds ORDER BY rowid",
+    ("SELECT t AS \"with blank\", t || '~' AS tilde, NULL AS nul, "
+     "'' AS empty, u FROM kinds ORDER BY rowid"),
     "SELECT d, ts FROM kinds WHERE d IS NOT NULL ORDER BY d",
     // The driver names an expression with a "." one way in SQLDescribeCol
     // and another in the label that isql prints: such columns get a name.
