@@ -6,16 +6,7 @@ set(ZR_TEST_WORK_DIR ${CMAKE_BINARY_DIR}/testwork)
 file(MAKE_DIRECTORY ${ZR_ODBC_DIR}/user ${CMAKE_BINARY_DIR}/home
      ${ZR_TEST_WORK_DIR})
 
-find_file(ZR_SQLITE_DRIVER libsqlite3odbc.so
-  PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/odbc /usr/lib/odbc
-        /usr/lib64/odbc /usr/local/lib/odbc NO_DEFAULT_PATH)
-find_file(ZR_PSQL_DRIVER psqlodbcw.so
-  PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/odbc /usr/lib/odbc
-        /usr/lib64/odbc /usr/local/lib/odbc NO_DEFAULT_PATH)
-if(NOT ZR_SQLITE_DRIVER OR NOT ZR_PSQL_DRIVER)
-  message(FATAL_ERROR "the SQLite and PostgreSQL ODBC drivers are needed "
-                      "(Debian: libsqliteodbc, odbc-postgresql)")
-endif()
+# The drivers are found by dependencies.cmake.
 
 # The private PostgreSQL server listens only on a Unix socket in its own
 # directory under /tmp (the server's user must reach it), named after this

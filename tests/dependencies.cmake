@@ -1,0 +1,37 @@
+# What the test suite needs beyond the library's own build: GoogleTest, the
+# SQLite and PostgreSQL ODBC drivers, the PostgreSQL server, and the sqlite3
+# and isql programs.  Sets ZR_TEST_MISSING to what is not found, each with
+# its Debian package; empty when the suite can be built and run.
+set(ZR_TEST_MISSING "")
+
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  list(APPEND ZR_TEST_MISSING "GoogleTest (googletest libgtest-dev libgmock-dev)")
+endif()
+
+set(zr_odbc_driver_dirs /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/odbc
+    /usr/lib/odbc /usr/lib64/odbc /usr/local/lib/odbc)
+find_file(ZR_SQLITE_DRIVER libsqlite3odbc.so PATHS ${zr_odbc_driver_dirs}
+          NO_DEFAULT_PATH)
+find_file(ZR_PSQL_DRIVER psqlodbcw.so PATHS ${zr_odbc_driver_dirs}
+          NO_DEFAULT_PATH)
+if(NOT ZR_SQLITE_DRIVER)
+  list(APPEND ZR_TEST_MISSING "the SQLite ODBC driver (libsqliteodbc)")
+endif()
+if(NOT ZR_PSQL_DRIVER)
+  list(APPEND ZR_TEST_MISSING "the PostgreSQL ODBC driver (odbc-postgresql)")
+endif()
+
+file(GLOB zr_pg_bindirs /usr/lib/postgresql/*/bin)
+find_program(ZR_PG_CTL pg_ctl PATHS ${zr_pg_bindirs} NO_DEFAULT_PATH)
+if(NOT ZR_PG_CTL)
+  list(APPEND ZR_TEST_MISSING "the PostgreSQL server (postgresql)")
+endif()
+find_program(ZR_SQLITE3 sqlite3)
+if(NOT ZR_SQLITE3)
+  list(APPEND ZR_TEST_MISSING "sqlite3 (sqlite3)")
+endif()
+find_program(ZR_ISQL isql)
+if(NOT ZR_ISQL)
+  list(APPEND ZR_TEST_MISSING "isql (unixodbc)")
+endif()
