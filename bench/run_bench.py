@@ -1,9 +1,13 @@
-"""run_bench.py - runs the fetch benchmarks and their peers and prints one
-table (Markdown); scripts/bench sets up everything it needs first.
+"""run_bench.py - runs the benchmarks and their peers and prints the tables
+(Markdown); scripts/bench sets up everything it needs first.
 
     /usr/bin/python3 run_bench.py --bench ZR_BENCH --out DIR [--cpu N]
         [--processes N] [--peer-runs N] [--callgrind-scale S]
+        [--short FLOOR LIBRARY] [--short-pairs N] [--parts PART,...]
         [--no-callgrind] [--no-peers] [--aa BENCHMARK...]
+
+The parts: harness, aa, peers, short, callgrind (all by default; short
+only with --short).
 
 The ODBC environment (ODBCSYSINI, ODBCINSTINI, ODBCINI, HOME), ZR_BENCH_DIR,
 ZR_BENCH_SCALE, ZR_BENCH_PAIRS and ZR_BENCH_PG come from the caller.
@@ -15,6 +19,11 @@ taken over several address space layouts.  The peers (unixODBC isql and pyodbc) 
 processes on the same statements and connection strings; their CPU time is
 the child's user + system time, less that of the same process on the same
 statement with no rows (LIMIT 0): start-up and connect are not counted.
+
+The short work runs as whole processes, the programs of bench/short_work.c:
+a floor and the library in turn, on the CPU this process is pinned to; each
+process's CPU time, page faults and peak resident size come from the kernel
+(wait4, VmHWM), the resident size before the first connect from the process.
 """
 import argparse
 import json
@@ -170,6 +179,134 @@ def run_peers(entry, cpu, runs, env):
     return results
 
 
+# ---- short work: whole processes ------------------------------------------------
+
+LIMIT0_QUERY = "SELECT id, name, price, note, day FROM mixed LIMIT 0"
+
+# The short workloads: name, argument of short_work, pairs by default.
+SHORT_WORKLOADS = [
+    ("limit0", LIMIT0_QUERY, 41),
+    ("statements", "10000", 11),
+    ("cycles", "1000", 7),
+]
+
+
+def measure_process(argv, env, out_dir):
+    """Runs argv to the end, spawned without a fork of this process and
+    without a helper such as taskset (whose start-up would count as the
+    child's): its CPU time, page faults and peak resident size, and the
+    fields of its output."""
+    out_path = os.path.join(out_dir, "short.out")
+    err_path = os.path.join(out_dir, "short.err")
+    flags = os.O_WRONLY | os.O_CREAT | os.O_TRUNC
+    pid = os.posix_spawn(argv[0], argv, env, file_actions=[
+        (os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 1, out_path, flags, 0o600),
+        (os.POSIX_SPAWN_OPEN, 2, err_path, flags, 0o600)])
+    _, status, usage = os.wait4(pid, 0)
+    with open(out_path) as f:
+        out = f.read()
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        with open(err_path) as f:
+            raise SystemExit("bench: %s: exit %d: %s" % (argv, code,
+                                                        f.read()))
+    fields = dict(line.split(" ", 1) for line in out.splitlines()
+                  if " " in line)
+    return {
+        "ms": (usage.ru_utime + usage.ru_stime) * 1000.0,
+        # The same count as perf stat -e page-faults: every fault the
+        # kernel took for the process, minor and major.
+        "faults": usage.ru_minflt + usage.ru_majflt,
+        # ru_maxrss would be that of this process: a spawned child starts
+        # on its parent's memory until its exec.
+        "rss_kb": int(fields.get("rss_peak_kb", "-1")),
+        "before_connect_kb": int(fields.get("rss_before_connect_kb", "-1")),
+        "rows": fields.get("rows"),
+        "last": fields.get("last", ""),
+    }
+
+
+def run_short(programs, source, connection, workload, argument, pairs, env,
+              out_dir):
+    """Pairs of whole processes, floor and library in turn (the side that
+    starts alternating), on the CPU that the caller pinned this process to
+    (the children inherit it)."""
+    started = time.time()
+    sides = {"floor": [], "library": []}
+    for i in range(pairs):
+        order = ("floor", "library") if i % 2 == 0 else ("library", "floor")
+        for side in order:
+            argv = [programs[side], workload, connection, argument]
+            sides[side].append(measure_process(argv, env, out_dir))
+    f, l = sides["floor"], sides["library"]
+    for a, b in zip(f, l):
+        if (a["rows"], a["last"]) != (b["rows"], b["last"]):
+            raise SystemExit("bench: short %s/%s: floor read %s rows (%r), "
+                             "library %s (%r)" % (source, workload, a["rows"],
+                                                  a["last"], b["rows"],
+                                                  b["last"]))
+    ratios = [b["ms"] / a["ms"] for a, b in zip(f, l)]
+    fault_ratios = [b["faults"] / a["faults"] for a, b in zip(f, l)]
+
+    def median(side, key):
+        return statistics.median(p[key] for p in side)
+
+    result = {
+        "source": source, "workload": workload, "argument": argument,
+        "pairs": pairs,
+        "floor_ms": median(f, "ms"), "library_ms": median(l, "ms"),
+        "ratio": quantile(ratios, 0.5),
+        "ratio_p25": quantile(ratios, 0.25),
+        "ratio_p75": quantile(ratios, 0.75),
+        "floor_faults": median(f, "faults"),
+        "library_faults": median(l, "faults"),
+        "fault_ratio": quantile(fault_ratios, 0.5),
+        "floor_rss_kb": max(p["rss_kb"] for p in f),
+        "library_rss_kb": max(p["rss_kb"] for p in l),
+        "floor_before_connect_kb": median(f, "before_connect_kb"),
+        "library_before_connect_kb": median(l, "before_connect_kb"),
+    }
+    with open(os.path.join(out_dir, "short__%s__%s.json" % (source, workload)),
+              "w") as out:
+        json.dump(dict(result, samples=sides), out, indent=1)
+    log("  %-8s %-11s %6.1f s  CPU %.3f (%.3f-%.3f)  faults %d/%d  "
+        "before connect %+d kB" % (
+            source, workload, time.time() - started, result["ratio"],
+            result["ratio_p25"], result["ratio_p75"],
+            result["library_faults"], result["floor_faults"],
+            result["library_before_connect_kb"] -
+            result["floor_before_connect_kb"]))
+    return result
+
+
+def short_table(results):
+    head = ["source", "workload", "floor CPU ms", "library CPU ms",
+            "library/floor (p25-p75)", "page faults floor / library (ratio)",
+            "peak RSS kB floor / library",
+            "RSS before connect kB floor / library (extra)"]
+    lines = ["| " + " | ".join(head) + " |",
+             "|" + "|".join(["---"] * len(head)) + "|"]
+    for r in results:
+        label = {"limit0": "one `LIMIT 0` query",
+                 "statements": "%s single-row statements" % r["argument"],
+                 "cycles": "%s connect-query-close cycles" % r["argument"]}[
+                     r["workload"]]
+        cells = [r["source"], label, fmt(r["floor_ms"]),
+                 fmt(r["library_ms"]),
+                 "%.3f (%.3f-%.3f)" % (r["ratio"], r["ratio_p25"],
+                                       r["ratio_p75"]),
+                 "%d / %d (%.3f)" % (r["floor_faults"], r["library_faults"],
+                                     r["fault_ratio"]),
+                 "%d / %d" % (r["floor_rss_kb"], r["library_rss_kb"]),
+                 "%d / %d (%+d)" % (r["floor_before_connect_kb"],
+                                    r["library_before_connect_kb"],
+                                    r["library_before_connect_kb"] -
+                                    r["floor_before_connect_kb"])]
+        lines.append("| " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
 # ---- callgrind -----------------------------------------------------------------
 
 LINE = re.compile(r"^\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+(.*)$")
@@ -226,6 +363,58 @@ def callgrind(bench, entry, out_dir, env):
         "floor_driver_ir": floor - floor_own,
         "library_driver_ir": library - library_own,
     }
+
+
+# The functions of the harness that run one pass of each side, by kind.
+PASSES = {"round_trip": ("RoundTrips", "statement"),
+          "connect": ("Connects", "cycle")}
+
+
+def callgrind_operation(bench, entry, out_dir, env):
+    """Instructions per statement (round trip) or per cycle (connect) of the
+    floor's and the library's passes, and where the library's own go."""
+    path = os.path.join(out_dir, "callgrind." + entry["workload"])
+    argv = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + path,
+            bench, "--benchmark_filter=^" + re.escape(entry["benchmark"]) +
+            "/"]
+    subprocess.run(argv, env=dict(env, ZR_BENCH_PAIRS="1"), check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # One unmeasured pass of each side and one measured pair.
+    units = 2.0 * entry["rows"]
+    name, unit = PASSES[entry["kind"]]
+    inclusive = annotate(path, True)
+    exclusive = annotate(path, False)
+
+    def cost(listing, what):
+        return sum(ir for ir, line in listing if what in line)
+
+    floor = cost(inclusive, "::Floor" + name + "(") / units
+    library = cost(inclusive, "::Library" + name + "(") / units
+    # The library's own code: every function of libzorvel2 (the set-up of
+    # the token outside the passes is a few thousand instructions in all).
+    own = [(ir / units, line.split(" [")[0].replace("???:", ""))
+           for ir, line in exclusive if "libzorvel2.so" in line]
+    own.sort(reverse=True)
+    return {"unit": unit, "units": units, "floor_ir": floor,
+            "library_ir": library, "extra_ir": library - floor,
+            "library_own_ir": sum(ir for ir, _ in own),
+            "library_own": [(round(ir, 1), f) for ir, f in own if ir >= 1]}
+
+
+def callgrind_operation_table(figures):
+    head = ["workload", "floor Ir", "library Ir", "extra Ir", "extra %",
+            "library's own Ir", "of which (Ir)"]
+    lines = ["| " + " | ".join(head) + " |",
+             "|" + "|".join(["---"] * len(head)) + "|"]
+    for name, f in figures.items():
+        parts = ", ".join("%s %.0f" % (fn.split("(")[0], ir)
+                          for ir, fn in f["library_own"][:6])
+        lines.append("| %s (per %s) | %.0f | %.0f | %.0f | %.2f %% | %.0f | "
+                     "%s |" % (name, f["unit"], f["floor_ir"],
+                               f["library_ir"], f["extra_ir"],
+                               100.0 * f["extra_ir"] / f["floor_ir"],
+                               f["library_own_ir"], parts))
+    return "\n".join(lines)
 
 
 # ---- the table -------------------------------------------------------------------
@@ -332,10 +521,23 @@ def main():
     ap.add_argument("--callgrind-scale", default="0.01")
     ap.add_argument("--no-callgrind", action="store_true")
     ap.add_argument("--no-peers", action="store_true")
+    ap.add_argument("--short", nargs=2, metavar=("FLOOR", "LIBRARY"),
+                    help="the short-work programs: whole processes")
+    ap.add_argument("--short-pairs", type=int, default=0,
+                    help="pairs of each short workload (0: its default)")
+    ap.add_argument("--parts", default="harness,aa,peers,short,callgrind",
+                    help="the parts to run, comma-separated")
     ap.add_argument("--aa", nargs="*", default=[
         "fetch/sqlite_cols1_100000", "fetch/sqlite_mixed5_100000"],
         help="benchmarks also run as an A/A check")
     args = ap.parse_args()
+    parts = set(args.parts.split(","))
+    if args.no_callgrind:
+        parts.discard("callgrind")
+    if args.no_peers:
+        parts.discard("peers")
+    if not args.short:
+        parts.discard("short")
     os.makedirs(args.out, exist_ok=True)
     env = dict(os.environ)
     started = time.time()
@@ -346,21 +548,21 @@ def main():
     log("== harness (%d processes per benchmark, pairs of floor and library)"
         % args.processes)
     results = {}
-    for e in entries:
+    for e in entries if "harness" in parts else []:
         results[e["benchmark"]] = run_harness(args.bench, e, args.out,
                                               args.cpu, env, args.processes)
 
     aa = {}
     log("== A/A: the harness against itself (a second floor as the library)")
     aa_env = dict(env, ZR_BENCH_AA="1")
-    for e in entries:
+    for e in entries if "aa" in parts else []:
         if e["benchmark"] in args.aa:
             aa[e["benchmark"]] = run_harness(args.bench, e, args.out,
                                              args.cpu, aa_env, args.processes,
                                              "__aa")
 
     peers = {}
-    if not args.no_peers:
+    if "peers" in parts and "harness" in parts:
         log("== peers (isql, pyodbc): CPU ms net of a LIMIT 0 run")
         for e in entries:
             if e["kind"] != "fetch":
@@ -369,8 +571,25 @@ def main():
                 else max(3, args.peer_runs // 2)
             peers[e["benchmark"]] = run_peers(e, args.cpu, runs, env)
 
-    figures = {}
-    if not args.no_callgrind:
+    short = []
+    if "short" in parts:
+        log("== short work: whole processes, floor and library in turn")
+        # The sources are those of the harness, each with its connection.
+        sources = [(e["workload"][:-len("_round_trip")], e["connection"])
+                   for e in entries if e["kind"] == "round_trip"]
+        programs = {"floor": args.short[0], "library": args.short[1]}
+        pinned_before = os.sched_getaffinity(0)
+        if args.cpu is not None:
+            os.sched_setaffinity(0, {args.cpu})
+        for source, connection in sources:
+            for workload, argument, pairs in SHORT_WORKLOADS:
+                short.append(run_short(programs, source, connection, workload,
+                                       argument, args.short_pairs or pairs,
+                                       env, args.out))
+        os.sched_setaffinity(0, pinned_before)
+
+    figures, operations = {}, {}
+    if "callgrind" in parts:
         log("== callgrind (scale %s)" % args.callgrind_scale)
         cg_env = dict(env, ZR_BENCH_SCALE=args.callgrind_scale)
         for e in list_workloads(args.bench, cg_env):
@@ -379,15 +598,29 @@ def main():
                                                    cg_env)
                 log("  %-26s extra %.1f Ir/row" %
                     (e["workload"], figures[e["workload"]]["extra_ir"]))
+            elif e["kind"] in PASSES:
+                f = callgrind_operation(args.bench, e, args.out, cg_env)
+                operations[e["workload"]] = f
+                log("  %-26s extra %.0f Ir/%s" % (e["workload"], f["extra_ir"],
+                                                  f["unit"]))
 
     text = ("Machine: %s.  Benchmarks pinned to CPU %s; scale %s; %d "
             "processes of %s pairs per benchmark.\n\n" % (
                 machine(), args.cpu, env.get("ZR_BENCH_SCALE", "1"),
                 args.processes, env.get("ZR_BENCH_PAIRS", "7")))
-    text += table(entries, results, peers, aa)
+    if results:
+        text += table(entries, results, peers, aa)
+    if short:
+        text += "\n\nShort work, whole processes (medians of %s pairs):\n\n" % (
+            "/".join(str(r["pairs"]) for r in short[:len(SHORT_WORKLOADS)]))
+        text += short_table(short)
     if figures:
         text += "\n\nInstructions per row (valgrind --tool=callgrind):\n\n"
         text += callgrind_table(figures)
+    if operations:
+        text += ("\n\nInstructions per statement and per connect cycle "
+                 "(valgrind --tool=callgrind):\n\n")
+        text += callgrind_operation_table(operations)
     with open(os.path.join(args.out, "table.md"), "w") as f:
         f.write(text + "\n")
     with open(os.path.join(args.out, "results.json"), "w") as f:
@@ -395,7 +628,9 @@ def main():
                                   json.dumps(entries)))
         json.dump({"machine": machine(), "entries": shown,
                    "harness": results, "aa": aa, "peers": peers,
-                   "callgrind": figures}, f, indent=1)
+                   "short": short,
+                   "callgrind": figures, "callgrind_operations": operations},
+                  f, indent=1)
     print(text)
     log("== done in %.0f s; results in %s" % (time.time() - started,
                                                args.out))
