@@ -3,18 +3,6 @@
 #
 #   cmake -S . -B build-win32 -DZORVEL_TESTS=OFF \
 #         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
-
 set(ZORVEL_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZORVEL_MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${ZORVEL_MINGW_TRIPLE}-g++)
-set(CMAKE_RC_COMPILER ${ZORVEL_MINGW_TRIPLE}-windres)
-
-# Headers and libraries (odbc32 among them) come from the cross root only;
-# programs are run on the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${ZORVEL_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw.cmake)
