@@ -180,6 +180,28 @@ static int list(const char* command, const char* delimiter, int header) {
   return ok;
 }
 
+#ifdef _WIN32
+/* The Windows C run time has no getline: the same contract, by hand. */
+static ssize_t getline(char** line, size_t* size, FILE* in) {
+  size_t n = 0;
+  int c;
+  while ((c = getc(in)) != EOF) {
+    if (n + 2 > *size) {
+      size_t grown = *size ? 2 * *size : 128;
+      char* bigger = (char*)realloc(*line, grown);
+      if (!bigger) return -1;
+      *line = bigger;
+      *size = grown;
+    }
+    (*line)[n++] = (char)c;
+    if (c == '\n') break;
+  }
+  if (n == 0) return -1;
+  (*line)[n] = '\0';
+  return (ssize_t)n;
+}
+#endif
+
 /* Runs the statements of standard input, one a line. */
 static int run_stdin(int token, int header) {
   char* line = NULL;
