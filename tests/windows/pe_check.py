@@ -5,9 +5,10 @@
       The export table (objdump -p) names exactly the functions that HEADER
       declares with ZR_API, 21 of them, undecorated (no leading '_', no
       '@N'), and the DLL calls itself zorvel2.dll.
-  pe_check.py imports OBJDUMP DLL
-      The DLL imports only from system DLLs: no mingw run-time DLL
-      (libgcc, libstdc++, libwinpthread) is needed beside it.
+  pe_check.py imports OBJDUMP FILE NEEDED...
+      The DLL or program imports from every DLL named NEEDED and otherwise
+      only from system DLLs: no mingw run-time DLL (libgcc, libstdc++,
+      libwinpthread, libgfortran) is needed beside it.
   pe_check.py version DLL
       The version resource holds exactly file and product version 1.2.1.1,
       file description and internal name "zorvel2" and original file name
@@ -77,20 +78,23 @@ def check_exports(objdump, dll, header):
         % len(exported)
 
 
-def check_imports(objdump, dll):
+def check_imports(objdump, dll, *needed):
     dump = objdump_private_headers(objdump, dll)
     imported = sorted(set(re.findall(r"^\s*DLL Name:\s*(\S+)\s*$", dump,
                                      re.M)))
     errors = []
     if not imported:
         errors.append("no import table found")
-    foreign = [n for n in imported if n.lower() not in SYSTEM_DLLS]
+    allowed = SYSTEM_DLLS | {n.lower() for n in needed}
+    foreign = [n for n in imported if n.lower() not in allowed]
     if foreign:
         errors.append("imports from DLLs that are not system DLLs: "
                       + " ".join(foreign))
-    if "odbc32.dll" not in {n.lower() for n in imported}:
-        errors.append("the DLL does not import from odbc32.dll")
-    return errors, "imports: " + " ".join(imported)
+    for name in needed:
+        if name.lower() not in {n.lower() for n in imported}:
+            errors.append("%s does not import from %s" % (dll, name))
+    return errors, "imports of %s: %s" % (dll.rsplit("/", 1)[-1],
+                                          " ".join(imported))
 
 
 def check_version(dll):
@@ -138,10 +142,14 @@ def check_version(dll):
 
 
 def main(argv):
-    commands = {"exports": (check_exports, 3), "imports": (check_imports, 2),
-                "version": (check_version, 1)}
+    # Each command's count of arguments, and whether more may follow.
+    commands = {"exports": (check_exports, 3, False),
+                "imports": (check_imports, 3, True),
+                "version": (check_version, 1, False)}
+    count = len(argv) - 2
     if len(argv) < 2 or argv[1] not in commands \
-            or len(argv) - 2 != commands[argv[1]][1]:
+            or count < commands[argv[1]][1] \
+            or (count > commands[argv[1]][1] and not commands[argv[1]][2]):
         sys.stderr.write(__doc__)
         return 2
     errors, summary = commands[argv[1]][0](*argv[2:])

@@ -1,15 +1,15 @@
 /*
- * wine_loadlibrary.c - a 32-bit Windows caller that loads zorvel2.dll at run
- * time: LoadLibrary, every entry point through GetProcAddress and a cdecl
- * function-pointer type, and a whole query on a SQLite database from zr_init
- * to zr_exit, with row texts, status texts and traces checked.
+ * wine_loadlibrary.c - a Windows caller (32- or 64-bit) that loads
+ * zorvel2.dll at run time: LoadLibrary, every entry point through
+ * GetProcAddress and a cdecl function-pointer type, and a whole query on a
+ * SQLite database from zr_init to zr_exit, with row texts, status texts and
+ * traces checked.  The 32-bit build also proves that every entry point is
+ * cdecl; x64 Windows has one calling convention only.
  *
  *   wine_loadlibrary.exe DATABASE-FILE
  *
  * Exits 0 when every check held; each failed check is named on stdout.
  */
-#include <fcntl.h>
-#include <io.h>
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
@@ -119,6 +119,7 @@ static int load_entry_points(HMODULE dll) {
 }
 
 /* ---- The calling convention ---------------------------------------------- */
+#if defined(__i386__)
 
 /* callee_pops(fn, count, args) pushes count 32-bit arguments (args[0] last,
  * so that it lands nearest the return address), calls fn and answers how
@@ -214,42 +215,11 @@ static void check_cdecl(void) {
     }
   }
 }
-
-/* ---- Standard error, caught ---------------------------------------------- */
-
-/* While a capture runs, descriptor 2 (the standard error that the DLL and
- * this program share through msvcrt) writes to a file of this program. */
-static const char capture_path[] = "wine_loadlibrary.stderr";
-static int saved_stderr = -1;
-
-static void capture_start(void) {
-  int fd;
-  fflush(stderr);
-  saved_stderr = _dup(2);
-  fd = _open(capture_path, _O_WRONLY | _O_CREAT | _O_TRUNC, 0600);
-  _dup2(fd, 2);
-  _close(fd);
-}
-
-/* Restores standard error and answers what was written (text mode: line
- * ends read back as "\n"). */
-static const char* capture_stop(void) {
-  static char text[4096];
-  size_t length;
-  FILE* file;
-  fflush(stderr);
-  _dup2(saved_stderr, 2);
-  _close(saved_stderr);
-  text[0] = '\0';
-  file = fopen(capture_path, "r");
-  if (file) {
-    length = fread(text, 1, sizeof text - 1, file);
-    text[length] = '\0';
-    fclose(file);
-  }
-  remove(capture_path);
-  return text;
-}
+#define CALLING_CONVENTION "cdecl"
+#else
+static void check_cdecl(void) {}
+#define CALLING_CONVENTION "x64"
+#endif
 
 static void check_trace(const char* call, const char* caught,
                         const char* expected) {
@@ -410,7 +380,8 @@ int main(int argc, char** argv) {
     printf("%d checks failed\n", failures);
     return 1;
   }
-  printf("wine_loadlibrary: %d entry points, cdecl; the query ran\n",
+  printf("wine_loadlibrary: %d entry points, " CALLING_CONVENTION
+         "; the query ran\n",
          ENTRY_COUNT);
   return 0;
 }

@@ -1,0 +1,59 @@
+#!/bin/sh
+# run_archive.sh ZIP WORK-DIR CC FC RUN-WINE - the release archive as a user
+# meets it: unpacked into WORK-DIR, its listing checked, a C caller linked
+# against its MSVC-style zorvel2.lib and another against its MinGW
+# libzorvel2.dll.a (CC), the Fortran example compiled with the module it
+# ships (FC), and all of them, and its zrsql.exe, run under Wine from the
+# unpacked folder, beside the zorvel2.dll it holds.
+set -u
+zip=$1 work=$2 cc=$3 fc=$4 run_wine=$5
+here=$(cd "$(dirname "$0")" && pwd -P)
+root=$(cd "$here/../.." && pwd -P)
+name=$(basename "$zip" .zip)
+pkg=$work/$name
+failed=0
+bad() {
+  echo "FAILED: $*"
+  failed=1
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+unzip -q "$zip" -d "$work" || { echo "FAILED: unzip $zip"; exit 1; }
+
+# One folder named after the archive, holding exactly these files.
+want="$name/ $name/LICENSE $name/README-windows.txt $name/libzorvel2.dll.a"
+want="$want $name/zorvel2.dll $name/zorvel2.f90 $name/zorvel2.h"
+want="$want $name/zorvel2.lib $name/zrsql.exe"
+got=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
+[ "$got" = "$want " ] || bad "archive listing: $got, expected: $want"
+
+# The caller of the import-library test, built the way README-windows.txt
+# says; the header comes from the archive only.
+for lib in zorvel2.lib libzorvel2.dll.a; do
+  exe=linked_$(echo "$lib" | tr -c 'a-z0-9\n' _).exe
+  "$cc" -Wall -Wextra -Werror -I"$pkg" "$here/wine_linked.c" "$pkg/$lib" \
+    -o "$pkg/$exe" || { bad "linking against $lib"; continue; }
+  out=$(cd "$pkg" && "$run_wine" "./$exe")
+  case $out in
+    *"the query ran through the import library") ;;
+    *) bad "$exe (linked against $lib): $out" ;;
+  esac
+done
+
+mkdir -p "$work/modules"
+if "$fc" -J "$work/modules" "$pkg/zorvel2.f90" "$root/examples/query.f90" \
+  -L"$pkg" -lzorvel2 -static -o "$pkg/query_f90.exe"; then
+  out=$(cd "$pkg" && "$run_wine" ./query_f90.exe)
+  [ "$out" = "$(cat "$root/tests/examples/expected_items.txt")" ] ||
+    bad "query_f90.exe: [$out]"
+else
+  bad "compiling query.f90 with the archive's zorvel2.f90"
+fi
+
+out=$(cd "$pkg" && "$run_wine" ./zrsql.exe @zrlite "SELECT name FROM items WHERE id = 2")
+[ "$out" = "name
+pear" ] || bad "zrsql.exe: [$out]"
+
+[ $failed -eq 0 ] && echo "ok: $name unpacked, linked and run"
+exit $failed
