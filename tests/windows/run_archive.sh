@@ -28,16 +28,25 @@ want="$want $name/zorvel2.lib $name/zrsql.exe"
 got=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
 [ "$got" = "$want " ] || bad "archive listing: $got, expected: $want"
 
-# The caller of the import-library test, built the way README-windows.txt
-# says; the header comes from the archive only.
-for lib in zorvel2.lib libzorvel2.dll.a; do
-  exe=linked_$(echo "$lib" | tr -c 'a-z0-9\n' _).exe
-  "$cc" -Wall -Wextra -Werror -I"$pkg" "$here/wine_linked.c" "$pkg/$lib" \
-    -o "$pkg/$exe" || { bad "linking against $lib"; continue; }
+# The caller of the import-library test, linked against zorvel2.lib by
+# name, and with -lzorvel2 as README-windows.txt says for MinGW (ld takes
+# libzorvel2.dll.a for it); the header comes from the archive only.
+link() {
+  "$cc" -Wall -Wextra -Werror -I"$pkg" "$here/wine_linked.c" "$@"
+}
+link "$pkg/zorvel2.lib" -o "$pkg/linked_msvc_lib.exe" ||
+  bad "linking against zorvel2.lib"
+trace=$(link -L"$pkg" -lzorvel2 -Wl,--trace -o "$pkg/linked_mingw.exe") ||
+  bad "linking with -lzorvel2"
+case $trace in
+  *"/libzorvel2.dll.a"*) ;;
+  *) bad "-lzorvel2 did not take libzorvel2.dll.a: $trace" ;;
+esac
+for exe in linked_msvc_lib.exe linked_mingw.exe; do
   out=$(cd "$pkg" && "$run_wine" "./$exe")
   case $out in
     *"the query ran through the import library") ;;
-    *) bad "$exe (linked against $lib): $out" ;;
+    *) bad "$exe: $out" ;;
   esac
 done
 
