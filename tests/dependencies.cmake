@@ -1,6 +1,6 @@
 # What the test suite needs beyond the library's own build: GoogleTest, the
-# SQLite and PostgreSQL ODBC drivers, the PostgreSQL server, and the sqlite3
-# and isql programs.  Sets ZR_TEST_MISSING to what is not found, each with
+# SQLite, PostgreSQL and MariaDB ODBC drivers, the PostgreSQL and MariaDB
+# servers, and the sqlite3 and isql programs.  Sets ZR_TEST_MISSING to what is not found, each with
 # its Debian package; empty when the suite can be built and run.
 set(ZR_TEST_MISSING "")
 
@@ -21,11 +21,23 @@ endif()
 if(NOT ZR_PSQL_DRIVER)
   list(APPEND ZR_TEST_MISSING "the PostgreSQL ODBC driver (odbc-postgresql)")
 endif()
+find_file(ZR_MARIA_DRIVER libmaodbc.so PATHS ${zr_odbc_driver_dirs}
+          NO_DEFAULT_PATH)
+if(NOT ZR_MARIA_DRIVER)
+  list(APPEND ZR_TEST_MISSING "the MariaDB ODBC driver (odbc-mariadb)")
+endif()
 
 file(GLOB zr_pg_bindirs /usr/lib/postgresql/*/bin)
 find_program(ZR_PG_CTL pg_ctl PATHS ${zr_pg_bindirs} NO_DEFAULT_PATH)
 if(NOT ZR_PG_CTL)
   list(APPEND ZR_TEST_MISSING "the PostgreSQL server (postgresql)")
+endif()
+find_program(ZR_MARIADBD NAMES mariadbd mysqld PATHS /usr/sbin)
+find_program(ZR_MARIADB_INSTALL_DB NAMES mariadb-install-db mysql_install_db)
+find_program(ZR_MARIADB_CLIENT NAMES mariadb mysql)
+if(NOT ZR_MARIADBD OR NOT ZR_MARIADB_INSTALL_DB OR NOT ZR_MARIADB_CLIENT)
+  list(APPEND ZR_TEST_MISSING
+       "the MariaDB server and client (mariadb-server mariadb-client)")
 endif()
 find_program(ZR_SQLITE3 sqlite3)
 if(NOT ZR_SQLITE3)

@@ -20,6 +20,14 @@ set(ZR_PG_USER zrtester)
 string(SUBSTRING ${build_hash} 2 8 pg_pw)
 set(ZR_PG_PASSWORD "zr${pg_pw}")
 set(ZR_PG_DATABASE zrtest)
+# The private MariaDB server likewise: its data directory and its socket in
+# a directory of its own under /tmp, named after this build tree.
+set(ZR_MARIA_DIR /tmp/zorvel-maria-${build_hash})
+set(ZR_MARIA_SOCKET ${ZR_MARIA_DIR}/mysqld.sock)
+set(ZR_MARIA_USER zrtester)
+string(SUBSTRING ${build_hash} 1 8 maria_pw)
+set(ZR_MARIA_PASSWORD "zm${maria_pw}")
+set(ZR_MARIA_DATABASE zrtest)
 set(ZR_SQLITE_DSN_DB ${ZR_ODBC_DIR}/zrlite.db)
 
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/support/odbc.ini.in
@@ -36,4 +44,5 @@ set(ZR_TEST_ENVIRONMENT
   "ODBCINSTINI=odbcinst.ini"
   "ODBCINI=${ZR_ODBC_DIR}/user/odbc.ini"
   "HOME=${CMAKE_BINARY_DIR}/home"
-  "ZR_PG_DIR=${ZR_PG_DIR}")
+  "ZR_PG_DIR=${ZR_PG_DIR}"
+  "ZR_MARIA_DIR=${ZR_MARIA_DIR}")

@@ -66,6 +66,12 @@ std::string PgConnection() {
          ";PWD=" + ZR_PG_PASSWORD;
 }
 
+std::string MariaConnection() {
+  return std::string("DRIVER=MariaDB;SERVER=localhost;SOCKET=") +
+         ZR_MARIA_SOCKET + ";DATABASE=" + ZR_MARIA_DATABASE +
+         ";UID=" + ZR_MARIA_USER + ";PWD=" + ZR_MARIA_PASSWORD;
+}
+
 bool DirectExec(const std::string& connection_string,
                 const std::vector<std::string>& statements) {
   Connection connection(connection_string);

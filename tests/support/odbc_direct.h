@@ -17,6 +17,10 @@ std::string SqliteConnection(const std::string& path);
 // test role's user and password.
 std::string PgConnection();
 
+// A DSN-less connection string for the private MariaDB server (its Unix
+// socket), with the test account's user and password.
+std::string MariaConnection();
+
 // Runs each statement on a connection of its own; false (and a gtest
 // failure naming the statement) when one fails.
 bool DirectExec(const std::string& connection_string,
