@@ -51,7 +51,7 @@ extern "C" {
 
 /* Status numbers, as zr_qern answers them. */
 #define ZR_OK 0                /* success, also when no row is delivered  */
-#define ZR_NO_DATA_YET -2      /* zr_connect: the connect dialogue ended   */
+#define ZR_NO_DATA_YET -2      /* zr_connect: the driver answered no data */
 #define ZR_BAD_TOKEN -4        /* the token was refused                    */
 #define ZR_ODBC_ERROR -5       /* an ODBC step failed (see the details)    */
 #define ZR_TOO_MANY_TOKENS -6  /* zr_init: all 255 tokens are in use       */
@@ -121,6 +121,9 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
  * source "AdminSpecial" (the bare text, or DSN=AdminSpecial) makes the token
  * a catalogue token, which lists data sources and drivers (see zr_send).
  * A token that is already connected is released first and connected anew.
+ * The connect is made once and never prompts (SQL_DRIVER_NOPROMPT): what the
+ * driver needs must be in the connection string or the data source, and a
+ * refused connect comes back with the driver's or the server's own reason.
  * Passwords are never shown in the trace.
  *
  * Returns 1 with ZR_OK when connected, else 0 with:
@@ -129,7 +132,7 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
  *   ZR_BAD_PARAMETER    an empty or null hoststring;
  *   ZR_ODBC_ERROR (2)   the driver manager refused the ODBC version;
  *   ZR_ODBC_ERROR (1)   the connection or statement handle was not allocated;
- *   ZR_NO_DATA_YET      the driver ended the connect dialogue (SQL_NO_DATA);
+ *   ZR_NO_DATA_YET      the driver answered SQL_NO_DATA (no connection);
  *   ZR_ODBC_ERROR (7)   the connect failed; zr_qerr gives the driver's words.
  */
 ZR_API int ZR_CALL zr_connect(int token, const char* hoststring);
@@ -258,8 +261,10 @@ ZR_API int ZR_CALL zr_tog_trace(int token);
 
 /* zr_server_vsn: the version text of the token's ODBC driver (SQL_DRIVER_VER,
  * at most 29 characters).  Never null: " " (one blank) when the token is
- * refused (ZR_BAD_TOKEN), is a catalogue token, has no connection, or the
- * driver reports none (ZR_OK). */
+ * refused (ZR_BAD_TOKEN), or (ZR_OK) is a catalogue token, was never
+ * connected, or the driver reports none.  A token whose connect failed is
+ * asked all the same: the driver manager's error shows under
+ * TRACE_DIAGNOSTICS, and the answer is " " with ZR_OK. */
 ZR_API const char* ZR_CALL zr_server_vsn(int token);
 
 /* zr_version: the library's version tag "zrl3B3intel_nt".  Needs no zr_init

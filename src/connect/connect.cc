@@ -31,6 +31,9 @@ void probe_functions(int token) {
 
 void read_names(int token) {
   token_slot& slot = token_table[token];
+  // The library has no window to show a dialog in: the driver is told not
+  // to prompt, so that a refused connect comes back with the driver's own
+  // reason.  It is made once; a retry would be one more failed login.
   SQLSMALLINT length = 0;
   SQLRETURN rc = zr_checked(token, SQL_HANDLE_DBC, "SQLGetInfo",
                             SQLGetInfo(slot.hdbc, SQL_USER_NAME, slot.user_name,
@@ -76,6 +79,9 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
     return zr_leave("zr_connect (OK) special", ZR_OK, 0);
   }
   zr_trace_masked("Connection string", token, slot.connection_string, 0);
+  // The library has no window to show a dialog in: the driver is told not
+  // to prompt, so that a refused connect comes back with the driver's own
+  // reason.  It is made once; a retry would be one more failed login.
   SQLSMALLINT length = 0;
   SQLRETURN rc = zr_checked(
       token, SQL_HANDLE_DBC, "SQLDriverConnect",
@@ -84,7 +90,7 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
           reinterpret_cast<SQLCHAR*>(slot.connection_string),
           static_cast<SQLSMALLINT>(strlen(slot.connection_string)),
           reinterpret_cast<SQLCHAR*>(slot.completed_connection_string),
-          COMPLETED_OFFERED, &length, SQL_DRIVER_COMPLETE));
+          COMPLETED_OFFERED, &length, SQL_DRIVER_NOPROMPT));
   zr_trace_masked("Returned Connection string", token,
                   slot.completed_connection_string, 0);
   if (rc == SQL_NO_DATA) return zr_leave("zr_connect (ERR)", ZR_NO_DATA_YET, 0);

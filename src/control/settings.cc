@@ -51,8 +51,10 @@ ZR_API const char* ZR_CALL zr_server_vsn(int token) {
   char* text = zr_state.server_version_text;
   SQLSMALLINT length = 0;
   SQLRETURN rc = SQL_ERROR;
-  // Only a connection that is open is asked; a catalogue token has none.
-  if (slot.state == TOKEN_OPEN && slot.connected)
+  // Any connection handle the token holds is asked, connected or not (an
+  // unconnected one answers with an error of the driver manager); a
+  // catalogue token and a token without a handle are not.
+  if (slot.state == TOKEN_OPEN && slot.hdbc != SQL_NULL_HDBC)
     rc = zr_checked(
         token, SQL_HANDLE_DBC, "SQLGetInfo",
         SQLGetInfo(slot.hdbc, SQL_DRIVER_VER, text, INFO_OFFERED, &length));

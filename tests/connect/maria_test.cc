@@ -44,8 +44,7 @@ const MariaCase kMariaCases[] = {
      "zrmaria"},
     {"DsnParts", kUser + "/" + kPassword + "@zrmaria", 0, "zrmaria"},
     {"DsnBracedPassword",
-     "DSN=zrmaria;UID=" + kUser + ";PWD={" + kPassword +
-         "};ODBC_VERSION=ODBC3",
+     "DSN=zrmaria;UID=" + kUser + ";PWD={" + kPassword + "};ODBC_VERSION=ODBC3",
      3, "zrmaria"},
     {"DsnLess", MariaConnection(), 0, ""},
     {"DsnLessOdbc3", MariaConnection() + ";odbc_version=ODBC3", 3, ""},

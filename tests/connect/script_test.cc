@@ -1,9 +1,9 @@
 // script_test.cc - zr_connect on the scripted driver, for the paths no real
-// driver takes on demand: the connect dialogue ending without data, a
-// statement handle that cannot be allocated, a driver without catalogue
-// functions, long version texts and returned connection strings, the
-// timeouts as the driver receives them, and the release order of a second
-// connect.
+// driver takes on demand: a connect answered without data, a statement
+// handle that cannot be allocated, a driver without catalogue functions,
+// long version texts and returned connection strings, the timeouts as the
+// driver receives them, the release order of a second connect, and one
+// attempt without a prompt however a connect ends.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -70,6 +70,11 @@ TEST_P(Ends, StatusAndWhatTheTokenHolds) {
   EXPECT_NE(qerr.find(c.qerr), std::string::npos) << qerr;
   EXPECT_EQ(output.err.back(),
             c.ok ? "Leaving  zr_connect (OK)" : "Leaving  zr_connect (ERR)");
+  // One attempt, whatever its end, and the driver told not to prompt
+  // (SQL_DRIVER_NOPROMPT, 0): no second login follows a refusal.
+  const Lines connects = Only(ReadLog(log), {"SQLDriverConnect"});
+  ASSERT_EQ(connects.size(), 1u);
+  EXPECT_EQ(connects[0].rfind("SQLDriverConnect 0 256 ", 0), 0u) << connects[0];
   const token_slot& slot = token_table[token];
   EXPECT_EQ(slot.state, TOKEN_OPEN);
   EXPECT_EQ(slot.connected, c.connected);

@@ -399,47 +399,29 @@ TEST(ServerVsn, AnswersTheDriverVersionAsTheDriverManagerReportsIt) {
   zr_close(token);
 }
 
-// Tokens without an open connection: the one-blank text in the library's
-// buffer, ZR_OK, and not one call of the driver manager.
-TEST(ServerVsn, TokenWithoutConnectionAnswersOneBlankWithoutAnyCall) {
-  // A live connection of the test's own, planted in a slot as a handle left
-  // over from an earlier use: it must not be asked either.
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC live = SQL_NULL_HDBC;
-  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
-                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &live), SQL_SUCCESS);
-  ASSERT_TRUE(SQL_SUCCEEDED(
-      SQLDriverConnect(live, nullptr, (SQLCHAR*)"DSN=zrlite", SQL_NTS, nullptr,
-                       0, nullptr, SQL_DRIVER_NOPROMPT)));
-
-  struct Case {
-    const char* what;
-    int token;
-  };
+// Tokens that hold no connection handle (never connected, a slot used
+// before and handed out again, a catalogue token): the one-blank text in the
+// library's buffer, ZR_OK, and not one call of the driver manager.
+TEST(ServerVsn, TokenWithoutConnectionHandleAnswersOneBlankWithoutAnyCall) {
   const int never = NewToken();
   const int special = Connected("AdminSpecial");
-  int failed = NewToken();
-  EXPECT_EQ(zr_connect(failed, "DSN=zr_no_such_dsn"), 0);
-  int refused = NewToken();
-  EXPECT_EQ(zr_connect(refused, "DSN=zrscript;CONNECT=ERROR"), 0);
   int reused = Connected("DSN=zrlite");
   ASSERT_EQ(zr_close(reused), 1);
   ASSERT_EQ(NewToken(), reused);
-  token_table[reused].hdbc = live;
-  const Case cases[] = {{"never connected", never},
-                        {"catalogue token", special},
-                        {"unknown data source", failed},
-                        {"driver refused the connect", refused},
-                        {"left-over handle", reused}};
+  EXPECT_TRUE(token_table[reused].hdbc == SQL_NULL_HDBC);
+  const struct {
+    const char* what;
+    int token;
+  } cases[] = {{"never connected", never},
+               {"catalogue token", special},
+               {"slot used before", reused}};
 
   const std::string file = TestFile(".sql.log");
   DmTraceFile(file);
   DmTracing(1);
   zr_traceon(TRACE_CALLS);
   zr_traceon(TRACE_DIAGNOSTICS);
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     strcpy(zr_state.server_version_text, "earlier");
     zr_tog_comp(0);
@@ -454,12 +436,51 @@ TEST(ServerVsn, TokenWithoutConnectionAnswersOneBlankWithoutAnyCall) {
   }
   DmTracing(0);
   EXPECT_EQ(Count(ReadFile(file), "SQLGetInfo"), 0);
-
-  token_table[reused].hdbc = SQL_NULL_HDBC;  // the test's own, not the slot's
-  SQLDisconnect(live);
-  SQLFreeHandle(SQL_HANDLE_DBC, live);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
   zr_exit();
+}
+
+// A token whose connect failed still holds its connection handle, which is
+// asked: the driver manager refuses (the connection is not open), its record
+// shows under TRACE_DIAGNOSTICS, and the answer is the one blank with ZR_OK.
+TEST(ServerVsn, FailedConnectIsAskedAndAnswersOneBlank) {
+  const struct {
+    const char* what;
+    const char* hoststring;
+    const char* file;
+  } cases[] = {{"unknown data source", "DSN=zr_no_such_dsn", ".dsn.sql.log"},
+               {"driver refused the connect", "DSN=zrscript;CONNECT=ERROR",
+                ".refused.sql.log"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int token = NewToken();
+    ASSERT_EQ(zr_connect(token, c.hoststring), 0);
+    ASSERT_FALSE(token_table[token].hdbc == SQL_NULL_HDBC);
+    const std::string file = TestFile(c.file);
+    DmTraceFile(file);
+    DmTracing(1);
+    zr_traceon(TRACE_CALLS);
+    zr_traceon(TRACE_DIAGNOSTICS);
+    strcpy(zr_state.server_version_text, "earlier");
+    const char* text = nullptr;
+    Output o = Traced([&] { text = zr_server_vsn(token); });
+    zr_traceoff();
+    DmTracing(0);
+    EXPECT_EQ(text, zr_state.server_version_text);
+    EXPECT_STREQ(text, " ");
+    EXPECT_EQ(zr_qern(), ZR_OK);
+    EXPECT_EQ(o.err,
+              (Lines{"Entering zr_server_vsn", "Leaving  zr_server_vsn (OK)"}));
+    ASSERT_EQ(o.out.size(), 2u);
+    EXPECT_EQ(o.out[0],
+              "Error diagnostics for SQLGetInfo: SQL_ERROR (state code text)");
+    EXPECT_EQ(o.out[1].rfind("      08003 ", 0), 0u) << o.out[1];
+    // The one call, refused by the driver manager itself.
+    const std::string trace = ReadFile(file);
+    EXPECT_EQ(Count(trace, "Info Type = SQL_DRIVER_VER (7)"), 1);
+    EXPECT_EQ(Count(trace, "[SQLGetInfo.c]"), 2);  // entry and error lines
+    EXPECT_EQ(Count(trace, "Error: 08003"), 1);
+    EXPECT_EQ(zr_close(token), 1);
+  }
 }
 
 TEST(ServerVsn, RefusalAnswersAConstantBlankAndKeepsTheBuffer) {

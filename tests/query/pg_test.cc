@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "odbc_direct.h"
 #include "query_support.h"
+#include "trace_helpers.h"
 #include "zorvel2.h"
 
 namespace {
@@ -143,27 +144,6 @@ TEST(PgRows, UpdateTouchingNoRow) {
   DirectExec(PgConnection(), {"DROP TABLE " + table});
 }
 
-// The diagnostic records that TRACE_DIAGNOSTICS printed, each as its
-// SQLSTATE, a blank and its message.
-std::vector<std::string> Records(const Capture& capture) {
-  std::vector<std::string> records;
-  for (const std::string& line : capture.OutLines()) {
-    if (line.rfind("Error diagnostics for ", 0) == 0) continue;
-    if (line.rfind("      ", 0) == 0) {
-      // "      STATE native message"
-      const std::string record = line.substr(6);
-      const size_t native_end = record.find(' ', 6);
-      records.push_back(record.substr(0, 5) + " " +
-                        (native_end == std::string::npos
-                             ? ""
-                             : record.substr(native_end + 1)));
-    } else if (!records.empty()) {
-      records.back() += "\n" + line;  // a message with a line end in it
-    }
-  }
-  return records;
-}
-
 TEST(PgRows, TerminatedServerProcessIsALinkFailure) {
   Connected pg(PgConnection() + ";ODBC_VERSION=ODBC3");
   std::vector<std::string> pid =
@@ -184,7 +164,7 @@ TEST(PgRows, TerminatedServerProcessIsALinkFailure) {
   capture.Stop();
   EXPECT_EQ(sent, 1);
   EXPECT_EQ(token_table[pg.token].pending_error, 1);
-  std::vector<std::string> records = Records(capture);
+  std::vector<std::string> records = DiagnosticRecords(capture.OutLines());
   ASSERT_EQ(records.size(), 1u) << capture.out();
   EXPECT_EQ(records[0].substr(0, 5), "57P01");
   RowCall result = CallResult(pg.token);
@@ -201,7 +181,7 @@ TEST(PgRows, TerminatedServerProcessIsALinkFailure) {
   EXPECT_EQ(zr_state.status_detail, ZR_DETAIL_EXECUTE);
   EXPECT_EQ(token_table[pg.token].pending_error, 0);
   EXPECT_EQ(token_table[pg.token].column_count, 0);
-  records = Records(capture);
+  records = DiagnosticRecords(capture.OutLines());
   ASSERT_EQ(records.size(), 1u) << capture.out();
   EXPECT_EQ(records[0].substr(0, 5), "08S01");
   EXPECT_EQ(zr_qerr(), records[0].substr(6));

@@ -72,6 +72,40 @@ std::string MariaConnection() {
          ";UID=" + ZR_MARIA_USER + ";PWD=" + ZR_MARIA_PASSWORD;
 }
 
+DirectConnectResult DirectConnect(const std::string& connection_string,
+                                  int completion) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  DirectConnectResult result;
+  char completed[256] = {0};
+  SQLSMALLINT length = 0;
+  result.rc = SQLDriverConnect(
+      dbc, nullptr,
+      reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
+      SQL_NTS, reinterpret_cast<SQLCHAR*>(completed), sizeof completed, &length,
+      static_cast<SQLUSMALLINT>(completion));
+  result.completed = completed;
+  for (SQLSMALLINT record = 1;; ++record) {
+    SQLCHAR state[6] = {0};
+    SQLCHAR message[120] = {0};  // the library's 120 bytes
+    SQLSMALLINT message_length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, dbc, record, state,
+                                     nullptr, message, sizeof message,
+                                     &message_length)))
+      break;
+    result.records.push_back(std::string(reinterpret_cast<char*>(state)) + " " +
+                             reinterpret_cast<char*>(message));
+  }
+  if (SQL_SUCCEEDED(result.rc)) SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return result;
+}
+
 bool DirectExec(const std::string& connection_string,
                 const std::vector<std::string>& statements) {
   Connection connection(connection_string);

@@ -21,6 +21,19 @@ std::string PgConnection();
 // socket), with the test account's user and password.
 std::string MariaConnection();
 
+// One SQLDriverConnect through plain ODBC (ODBC 3) with the completion
+// mode given, and what it left: the answer, the completed connection string
+// (256 bytes offered, as the library offers), and the connection's
+// diagnostic records as "SQLSTATE message", each message cut to 119
+// characters as the library cuts it.  The connection is closed again.
+struct DirectConnectResult {
+  int rc;
+  std::string completed;
+  std::vector<std::string> records;
+};
+DirectConnectResult DirectConnect(const std::string& connection_string,
+                                  int completion);
+
 // Runs each statement on a connection of its own; false (and a gtest
 // failure naming the statement) when one fails.
 bool DirectExec(const std::string& connection_string,

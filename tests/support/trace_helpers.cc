@@ -59,3 +59,22 @@ void ExpectLines(const Lines& actual, const Lines& expected) {
       EXPECT_EQ(got, want) << "line " << i + 1;
   }
 }
+
+Lines DiagnosticRecords(const Lines& out) {
+  Lines records;
+  for (const std::string& line : out) {
+    if (line.rfind("Error diagnostics for ", 0) == 0) continue;
+    if (line.rfind("      ", 0) == 0) {
+      // "      STATE native message"
+      const std::string record = line.substr(6);
+      const size_t native_end = record.find(' ', 6);
+      records.push_back(record.substr(0, 5) + " " +
+                        (native_end == std::string::npos
+                             ? ""
+                             : record.substr(native_end + 1)));
+    } else if (!records.empty()) {
+      records.back() += "\n" + line;  // a message with a line end in it
+    }
+  }
+  return records;
+}

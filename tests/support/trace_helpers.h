@@ -45,6 +45,11 @@ std::string RunningTestName();
 // <work dir>/<area>.<RunningTestName()><suffix>.
 std::string TestFileOf(const char* area, const char* suffix);
 
+// The diagnostic records that TRACE_DIAGNOSTICS printed on standard output,
+// each as its SQLSTATE, a blank and its message (a message with line ends in
+// it keeps them).
+Lines DiagnosticRecords(const Lines& out);
+
 // An expected trace line that is a pattern rather than a text: "re:" and an
 // ECMAScript regular expression that must match the whole line.
 std::string Re(const std::string& pattern);

@@ -1,0 +1,186 @@
+// reasons_test.cc - zr_connect on the three real databases (SQLite,
+// PostgreSQL, MariaDB): a connect is made once and without a prompt, so that
+// the completed connection string is the driver's own and a refused connect
+// reports the driver's or the server's own reason.
+#include <sql.h>
+#include <sqlext.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "connect_helpers.h"
+#include "core/state.h"
+#include "odbc_direct.h"
+
+namespace {
+
+// The connection string with the value of one keyword replaced (the
+// keyword as it is written in the text).
+std::string With(const std::string& text, const std::string& keyword,
+                 const std::string& value) {
+  const size_t at = text.find(keyword + "=");
+  if (at == std::string::npos) return text + ";" + keyword + "=" + value;
+  const size_t end = text.find(';', at);
+  return text.substr(0, at) + keyword + "=" + value +
+         (end == std::string::npos ? "" : text.substr(end));
+}
+
+// The driver manager's trace of the running test, fresh.
+std::string StartDmTrace() {
+  const std::string path = TestFile(".sql.log");
+  remove(path.c_str());
+  EXPECT_EQ(SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACEFILE,
+                              const_cast<char*>(path.c_str()), SQL_NTS),
+            SQL_SUCCESS);
+  EXPECT_EQ(SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACE,
+                              reinterpret_cast<SQLPOINTER>(SQL_OPT_TRACE_ON),
+                              SQL_IS_INTEGER),
+            SQL_SUCCESS);
+  return path;
+}
+
+std::string StopDmTrace(const std::string& path) {
+  SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACE,
+                    reinterpret_cast<SQLPOINTER>(SQL_OPT_TRACE_OFF),
+                    SQL_IS_INTEGER);
+  return ReadFile(path);
+}
+
+// ---- Connected: the completed connection string -----------------------------
+
+struct Source {
+  const char* name;
+  std::string hoststring;
+};
+
+void PrintTo(const Source& c, std::ostream* os) { *os << c.name; }
+
+class Completed : public testing::TestWithParam<Source> {};
+
+// The driver completes the connection string the same way whether or not it
+// may prompt: what the library keeps is what a plain SQL_DRIVER_COMPLETE
+// connect of the same text returns.
+TEST_P(Completed, SameAsACompletingConnect) {
+  int token = NewToken();
+  const std::string trace = StartDmTrace();
+  ASSERT_EQ(zr_connect(token, GetParam().hoststring.c_str()), 1) << zr_qerr();
+  const std::string log = StopDmTrace(trace);
+  const token_slot& slot = token_table[token];
+  const std::string completed = slot.completed_connection_string;
+  DirectConnectResult direct =
+      DirectConnect(slot.connection_string, SQL_DRIVER_COMPLETE);
+  ASSERT_TRUE(SQL_SUCCEEDED(direct.rc));
+  EXPECT_FALSE(completed.empty());
+  EXPECT_EQ(completed, direct.completed);
+  EXPECT_EQ(Count(log, "Completion = 0\n"), 1);
+  EXPECT_EQ(zr_close(token), 1);
+}
+
+const std::string kPgDsn =
+    std::string("DSN=zrpg;UID=") + ZR_PG_USER + ";PWD=" + ZR_PG_PASSWORD;
+const std::string kMariaDsn = std::string("DSN=zrmaria;UID=") + ZR_MARIA_USER +
+                              ";PWD=" + ZR_MARIA_PASSWORD;
+
+const Source kSources[] = {
+    {"SqliteDsn", "DSN=zrlite"},
+    {"SqliteDsnLess", "DRIVER=SQLite3;Database=" ZR_SQLITE_DSN_DB},
+    {"PgDsn", kPgDsn},
+    {"PgDsnLess", PgConnection() + ";ODBC_VERSION=ODBC3"},
+    {"MariaDsn", kMariaDsn},
+    {"MariaDsnLess", MariaConnection() + ";ODBC_VERSION=ODBC3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, Completed, testing::ValuesIn(kSources),
+                         [](const testing::TestParamInfo<Source>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- Refused: the real reason -----------------------------------------------
+
+struct Refusal {
+  const char* name;
+  std::string hoststring;
+  const char* sqlstate;  // of the last record
+  const char* reason;    // part of its message
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class Refused : public testing::TestWithParam<Refusal> {};
+
+// One attempt, no prompt, and zr_qerr gives the message of the last record,
+// the same as a plain connect that may not prompt; never the driver's
+// "Dialog failed" (IM008) in place of the reason.
+TEST_P(Refused, ReportsTheDriversOwnReasonAfterOneAttempt) {
+  const Refusal& c = GetParam();
+  int token = NewToken();
+  zr_traceon(TRACE_DIAGNOSTICS);
+  const std::string trace = StartDmTrace();
+  int ok = -1;
+  Output output = Traced([&] { ok = zr_connect(token, c.hoststring.c_str()); });
+  const std::string log = StopDmTrace(trace);
+  zr_traceoff();
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
+  EXPECT_EQ(zr_state.status_detail, ZR_DETAIL_CONNECT);
+  const std::string qerr = zr_qerr();
+  EXPECT_NE(qerr.find(c.reason), std::string::npos) << qerr;
+
+  DirectConnectResult direct =
+      DirectConnect(token_table[token].connection_string, SQL_DRIVER_NOPROMPT);
+  EXPECT_EQ(direct.rc, SQL_ERROR);
+  ASSERT_FALSE(direct.records.empty());
+  EXPECT_EQ(qerr, direct.records.back().substr(6));
+  const Lines records = DiagnosticRecords(output.out);
+  ASSERT_FALSE(records.empty()) << ReadFile(trace);
+  EXPECT_EQ(records, direct.records);
+  EXPECT_EQ(records.back().substr(0, 5), c.sqlstate) << records.back();
+  for (const std::string& record : records)
+    EXPECT_NE(record.substr(0, 5), "IM008") << record;
+
+  // The driver manager saw one connect, told not to prompt.
+  EXPECT_EQ(Count(log, "[SQLDriverConnect.c]"), 2);  // entry, exit
+  EXPECT_EQ(Count(log, "Completion = 0\n"), 1);
+  EXPECT_EQ(zr_close(token), 1);
+}
+
+const std::string kNowhere = "/tmp/zorvel-no-server-here";
+
+// ODBC 3 on both sides, so that the library's records and the plain
+// connect's carry the same SQLSTATEs.
+const std::string kOdbc3 = ";ODBC_VERSION=ODBC3";
+
+const Refusal kRefusals[] = {
+    {"SqliteNoSuchDsn", "DSN=zr_no_such_dsn" + kOdbc3, "IM002",
+     "Data source name not found"},
+    {"SqliteNoSuchDirectory",
+     "DRIVER=SQLite3;Database=" + kNowhere + "/zr.db" + kOdbc3, "HY000",
+     "connect failed"},
+    {"PgWrongPassword", With(PgConnection(), "PWD", "wrong-password") + kOdbc3,
+     "08001", "password authentication failed"},
+    {"PgUnknownDatabase", With(PgConnection(), "Database", "zr_nodb") + kOdbc3,
+     "08001", "FATAL:  database \"zr_nodb\""},
+    {"PgStoppedServer", With(PgConnection(), "Servername", kNowhere) + kOdbc3,
+     "08001", "No such file or directory"},
+    {"MariaWrongPassword",
+     With(MariaConnection(), "PWD", "wrong-password") + kOdbc3, "28000",
+     "Access denied for user '" ZR_MARIA_USER "'@'localhost' (using "
+     "password: YES)"},
+    // The server does not tell a database that is missing from one the
+    // account may not use.
+    {"MariaUnknownDatabase",
+     With(MariaConnection(), "DATABASE", "zr_nodb") + kOdbc3, "42000",
+     "Access denied for user '" ZR_MARIA_USER "'@'localhost' to database "
+     "'zr_nodb'"},
+    {"MariaStoppedServer",
+     With(MariaConnection(), "SOCKET", kNowhere + "/mysqld.sock") + kOdbc3,
+     "HY000", "Can't connect to local server through socket"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Databases, Refused, testing::ValuesIn(kRefusals),
+                         [](const testing::TestParamInfo<Refusal>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
