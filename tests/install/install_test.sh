@@ -38,6 +38,13 @@ if [ -f "$root/include/zorvel2.f90" ]; then
   [ -f "$prefix/include/zorvel2.f90" ] || fail "zorvel2.f90 not installed"
 fi
 
+# The manual pages, when the build made them.
+for page in man1/zrsql.1 man3/zorvel2.3; do
+  if [ -f "$build/doc/$(basename "$page")" ]; then
+    [ -f "$prefix/share/man/$page" ] || fail "share/man/$page not installed"
+  fi
+done
+
 # The installed zrsql finds the installed library by itself.
 out=$(env -u LD_LIBRARY_PATH "$prefix/bin/zrsql" --version 2>&1)
 [ "$out" = "zrsql 1.2.1.1, library zrl3B3intel_nt" ] || fail "zrsql: $out"
