@@ -1,5 +1,6 @@
-# windows.cmake - what the 32-bit Windows zorvel2.dll needs beyond the common
-# build of target zorvel2 (included by src/CMakeLists.txt on WIN32 only).
+# windows.cmake - what the Windows zorvel2.dll (32- or 64-bit) needs beyond
+# the common build of target zorvel2 (included by src/CMakeLists.txt on WIN32
+# only).
 #
 # The DLL is zorvel2.dll (no "lib" prefix) with its import library
 # libzorvel2.dll.a.  Its exports are the 21 cdecl entry points of zorvel2.h

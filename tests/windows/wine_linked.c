@@ -1,8 +1,8 @@
 /*
- * wine_linked.c - a 32-bit Windows caller linked against zorvel2.dll in the
- * ordinary way, through zorvel2.h and the import library: a short query on
- * the SQLite data source zrwine of the test-local odbc.ini, named in the
- * user/password@dsn form.
+ * wine_linked.c - a Windows caller (32- or 64-bit) linked against zorvel2.dll
+ * in the ordinary way, through zorvel2.h and an import library: a short
+ * query on the SQLite data source zrwine of the test-local odbc.ini, named in
+ * the user/password@dsn form.
  *
  * Exits 0 when every check held; each failed check is named on stdout.
  */
