@@ -589,6 +589,10 @@ std::vector<Entry> Entries() {
   std::string pg = PreparePg();
   if (!pg.empty())
     add_source("pg", pg, {{"pg_mixed5_100000", pg, PgQuery(), PgRows(), 5}});
+  std::string maria = PrepareMariadb();
+  if (!maria.empty())
+    add_source("mariadb", maria,
+               {{"mariadb_mixed5_100000", maria, PgQuery(), PgRows(), 5}});
   return entries;
 }
 

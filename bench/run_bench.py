@@ -186,7 +186,7 @@ LIMIT0_QUERY = "SELECT id, name, price, note, day FROM mixed LIMIT 0"
 # The short workloads: name, argument of short_work, pairs by default.
 SHORT_WORKLOADS = [
     ("limit0", LIMIT0_QUERY, 41),
-    ("statements", "10000", 11),
+    ("statements", "10000", 21),
     ("cycles", "1000", 7),
 ]
 
@@ -222,6 +222,8 @@ def measure_process(argv, env, out_dir):
         # on its parent's memory until its exec.
         "rss_kb": int(fields.get("rss_peak_kb", "-1")),
         "before_connect_kb": int(fields.get("rss_before_connect_kb", "-1")),
+        "own_before_connect_kb": int(fields.get("library_before_connect_kb",
+                                                "-1")),
         "rows": fields.get("rows"),
         "last": fields.get("last", ""),
     }
@@ -266,17 +268,21 @@ def run_short(programs, source, connection, workload, argument, pairs, env,
         "library_rss_kb": max(p["rss_kb"] for p in l),
         "floor_before_connect_kb": median(f, "before_connect_kb"),
         "library_before_connect_kb": median(l, "before_connect_kb"),
+        # The library's own pages: the same in every process.
+        "library_own_before_connect_kb": max(p["own_before_connect_kb"]
+                                             for p in l),
     }
     with open(os.path.join(out_dir, "short__%s__%s.json" % (source, workload)),
               "w") as out:
         json.dump(dict(result, samples=sides), out, indent=1)
     log("  %-8s %-11s %6.1f s  CPU %.3f (%.3f-%.3f)  faults %d/%d  "
-        "before connect %+d kB" % (
+        "before connect %+d kB (own %d kB)" % (
             source, workload, time.time() - started, result["ratio"],
             result["ratio_p25"], result["ratio_p75"],
             result["library_faults"], result["floor_faults"],
             result["library_before_connect_kb"] -
-            result["floor_before_connect_kb"]))
+            result["floor_before_connect_kb"],
+            result["library_own_before_connect_kb"]))
     return result
 
 
@@ -284,7 +290,8 @@ def short_table(results):
     head = ["source", "workload", "floor CPU ms", "library CPU ms",
             "library/floor (p25-p75)", "page faults floor / library (ratio)",
             "peak RSS kB floor / library",
-            "RSS before connect kB floor / library (extra)"]
+            "RSS before connect kB floor / library (extra)",
+            "library's own pages before connect kB"]
     lines = ["| " + " | ".join(head) + " |",
              "|" + "|".join(["---"] * len(head)) + "|"]
     for r in results:
@@ -302,7 +309,8 @@ def short_table(results):
                  "%d / %d (%+d)" % (r["floor_before_connect_kb"],
                                     r["library_before_connect_kb"],
                                     r["library_before_connect_kb"] -
-                                    r["floor_before_connect_kb"])]
+                                    r["floor_before_connect_kb"]),
+                 "%d" % r["library_own_before_connect_kb"]]
         lines.append("| " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
@@ -363,6 +371,55 @@ def callgrind(bench, entry, out_dir, env):
         "floor_driver_ir": floor - floor_own,
         "library_driver_ir": library - library_own,
     }
+
+
+# The short workloads under callgrind: smaller counts, the same work.
+SHORT_CALLGRIND = [("limit0", LIMIT0_QUERY), ("statements", "1000"),
+                   ("cycles", "20")]
+
+
+def program_ir(argv, path, env):
+    """The instructions of a whole process (callgrind's program total)."""
+    subprocess.run(["valgrind", "--tool=callgrind",
+                    "--callgrind-out-file=" + path] + argv, env=env,
+                   check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    out = subprocess.run(["callgrind_annotate", "--threshold=100", path],
+                         check=True, stdout=subprocess.PIPE, text=True).stdout
+    for line in out.splitlines():
+        if "PROGRAM TOTALS" in line:
+            return int(line.split()[0].replace(",", ""))
+    raise SystemExit("bench: no program total in %s" % path)
+
+
+def callgrind_short(programs, source, connection, out_dir, env):
+    """Instructions of the whole floor and library processes."""
+    figures = []
+    for workload, argument in SHORT_CALLGRIND:
+        ir = {}
+        for side in ("floor", "library"):
+            path = os.path.join(out_dir, "callgrind.short.%s.%s.%s" % (
+                source, workload, side))
+            ir[side] = program_ir([programs[side], workload, connection,
+                                   argument], path, env)
+        figures.append({"source": source, "workload": workload,
+                        "argument": argument, "floor_ir": ir["floor"],
+                        "library_ir": ir["library"]})
+    return figures
+
+
+def callgrind_short_table(figures):
+    head = ["source", "workload", "floor Ir", "library Ir", "library/floor"]
+    lines = ["| " + " | ".join(head) + " |",
+             "|" + "|".join(["---"] * len(head)) + "|"]
+    for f in figures:
+        label = {"limit0": "one `LIMIT 0` query",
+                 "statements": "%s single-row statements" % f["argument"],
+                 "cycles": "%s connect cycles" % f["argument"]}[f["workload"]]
+        lines.append("| %s | %s | %d | %d | %.4f |" % (
+            f["source"], label, f["floor_ir"], f["library_ir"],
+            f["library_ir"] / f["floor_ir"]))
+    return "\n".join(lines)
 
 
 # The functions of the harness that run one pass of each side, by kind.
@@ -588,7 +645,18 @@ def main():
                                        env, args.out))
         os.sched_setaffinity(0, pinned_before)
 
-    figures, operations = {}, {}
+    figures, operations, short_ir = {}, {}, []
+    if "callgrind" in parts and args.short:
+        log("== callgrind: whole short-work processes")
+        for e in entries:
+            if e["kind"] == "round_trip":
+                source = e["workload"][:-len("_round_trip")]
+                short_ir += callgrind_short(
+                    {"floor": args.short[0], "library": args.short[1]},
+                    source, e["connection"], args.out, env)
+                for f in short_ir[-len(SHORT_CALLGRIND):]:
+                    log("  %-8s %-11s Ir %.4f" % (
+                        source, f["workload"], f["library_ir"] / f["floor_ir"]))
     if "callgrind" in parts:
         log("== callgrind (scale %s)" % args.callgrind_scale)
         cg_env = dict(env, ZR_BENCH_SCALE=args.callgrind_scale)
@@ -617,6 +685,10 @@ def main():
     if figures:
         text += "\n\nInstructions per row (valgrind --tool=callgrind):\n\n"
         text += callgrind_table(figures)
+    if short_ir:
+        text += ("\n\nInstructions of whole short-work processes "
+                 "(valgrind --tool=callgrind):\n\n")
+        text += callgrind_short_table(short_ir)
     if operations:
         text += ("\n\nInstructions per statement and per connect cycle "
                  "(valgrind --tool=callgrind):\n\n")
@@ -629,7 +701,8 @@ def main():
         json.dump({"machine": machine(), "entries": shown,
                    "harness": results, "aa": aa, "peers": peers,
                    "short": short,
-                   "callgrind": figures, "callgrind_operations": operations},
+                   "callgrind": figures, "callgrind_operations": operations,
+                   "callgrind_short": short_ir},
                   f, indent=1)
     print(text)
     log("== done in %.0f s; results in %s" % (time.time() - started,

@@ -10,10 +10,14 @@
  *
  * CONNECTION is a plain ODBC connection string.  On standard output: the
  * rows read ("rows N"), the last row ("last TEXT"), the resident size just
- * before the first connect ("rss_before_connect_kb N") and the peak
- * resident size at the end ("rss_peak_kb N").  Exits 1 on
- * any failure, with the reason on standard error. */
+ * before the first connect ("rss_before_connect_kb N") with the part of it
+ * that the library's own mappings hold ("library_before_connect_kb N"; 0 on
+ * the floor), and the peak resident size at the end ("rss_peak_kb N").
+ * Exits 1 on any failure, with the reason on standard error. */
+#define _GNU_SOURCE
 #include <fcntl.h>
+#include <link.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,6 +37,7 @@ static long rows_read;
 static char last_row[4096];
 static int last_length;
 static long rss_before_connect = -1;
+static long library_before_connect = -1;
 
 static void fail(const char* what, const char* detail) {
   fprintf(stderr, "short_work: %s: %s\n", what, detail);
@@ -53,8 +58,49 @@ static long status_kb(const char* field) {
   return at ? atol(at + strlen(field)) : -1;
 }
 
+/* The resident kB of the segments of the loaded object whose name holds
+ * name: its pages present in this process's page table (/proc/self/pagemap,
+ * bit 63), its zero-initialised data included.  What the library itself
+ * holds resident; 0 when no such object is loaded. */
+struct object_pages {
+  const char* name;
+  long pages;
+};
+
+static int count_pages(struct dl_phdr_info* info, size_t size, void* data) {
+  (void)size;
+  struct object_pages* want = (struct object_pages*)data;
+  if (info->dlpi_name == NULL || strstr(info->dlpi_name, want->name) == NULL)
+    return 0;
+  int pagemap = open("/proc/self/pagemap", O_RDONLY);
+  if (pagemap < 0) return 1;
+  const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)* segment = &info->dlpi_phdr[i];
+    if (segment->p_type != PT_LOAD) continue;
+    uintptr_t start = (info->dlpi_addr + segment->p_vaddr) / page * page;
+    uintptr_t end = info->dlpi_addr + segment->p_vaddr + segment->p_memsz;
+    for (uintptr_t at = start; at < end; at += page) {
+      uint64_t entry = 0;
+      if (pread(pagemap, &entry, sizeof entry, (off_t)(at / page * 8)) == 8 &&
+          (entry >> 63) != 0)
+        ++want->pages;
+    }
+  }
+  close(pagemap);
+  return 1;
+}
+
+static long object_kb(const char* name) {
+  struct object_pages want = {name, 0};
+  dl_iterate_phdr(count_pages, &want);
+  return want.pages * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 static void note_first_connect(void) {
-  if (rss_before_connect < 0) rss_before_connect = status_kb("VmRSS:");
+  if (rss_before_connect >= 0) return;
+  rss_before_connect = status_kb("VmRSS:");
+  library_before_connect = object_kb("libzorvel2");
 }
 
 #ifdef ZR_SHORT_LIBRARY
@@ -262,8 +308,10 @@ int main(int argc, char** argv) {
     fail("workload", workload);
   }
   finish();
-  printf("rows %ld\nlast %.*s\nrss_before_connect_kb %ld\nrss_peak_kb %ld\n",
-         rows_read, last_length, last_row, rss_before_connect,
-         status_kb("VmHWM:"));
+  printf(
+      "rows %ld\nlast %.*s\nrss_before_connect_kb %ld\n"
+      "library_before_connect_kb %ld\nrss_peak_kb %ld\n",
+      rows_read, last_length, last_row, rss_before_connect,
+      library_before_connect, status_kb("VmHWM:"));
   return 0;
 }

@@ -159,6 +159,25 @@ std::string PrepareSqlite() {
   return connection;
 }
 
+std::string PrepareMariadb() {
+  const char* maria = getenv("ZR_BENCH_MARIADB");
+  if (maria == nullptr || maria[0] == '\0') return "";
+  std::string connection = maria;
+  long rows = Scaled(kPgRows);
+  if (CountRows(connection, "mixed") == rows) return connection;
+  ExecOrDie(connection, "DROP TABLE IF EXISTS mixed");
+  // The rows come from the server's sequence engine (seq_1_to_N).
+  ExecOrDie(connection,
+            "CREATE TABLE mixed (id INTEGER PRIMARY KEY, name TEXT, "
+            "price DOUBLE, note TEXT, day DATE)");
+  ExecOrDie(connection,
+            "INSERT INTO mixed SELECT seq, CONCAT('name-', seq), seq * 0.25, "
+            "CASE WHEN seq % 3 = 0 THEN NULL ELSE CONCAT('note ', seq % 97) "
+            "END, DATE_ADD('2020-01-01', INTERVAL seq % 1000 DAY) FROM seq_1_to_" +
+                std::to_string(rows));
+  return connection;
+}
+
 std::string PreparePg() {
   const char* pg = getenv("ZR_BENCH_PG");
   if (pg == nullptr || pg[0] == '\0') return "";

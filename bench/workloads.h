@@ -27,6 +27,11 @@ std::string PrepareSqlite();
 // ODBC connection string), with its table made; empty when none is named.
 std::string PreparePg();
 
+// Connection string of the MariaDB server named by ZR_BENCH_MARIADB (a plain
+// ODBC connection string), with the mixed table made as on PostgreSQL;
+// empty when none is named.
+std::string PrepareMariadb();
+
 // Runs one statement on a fresh connection; aborts the run on failure.
 void ExecOrDie(const std::string& connection, const std::string& sql);
 
