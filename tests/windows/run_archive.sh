@@ -1,12 +1,15 @@
 #!/bin/sh
-# run_archive.sh ZIP WORK-DIR CC FC RUN-WINE - the release archive as a user
-# meets it: unpacked into WORK-DIR, its listing checked, a C caller linked
+# run_archive.sh ZIP WORK-DIR CC FC RUN-WINE PE-CHECK... - the release archive
+# as a user meets it: unpacked into WORK-DIR, its listing checked, its
+# zorvel2.dll read back as the built one is (PE-CHECK: the command that runs
+# pe_check.py, then objdump), a C caller linked
 # against its MSVC-style zorvel2.lib and another against its MinGW
 # libzorvel2.dll.a (CC), the Fortran example compiled with the module it
 # ships (FC), and all of them, and its zrsql.exe, run under Wine from the
 # unpacked folder, beside the zorvel2.dll it holds.
 set -u
 zip=$1 work=$2 cc=$3 fc=$4 run_wine=$5
+shift 5
 here=$(cd "$(dirname "$0")" && pwd -P)
 root=$(cd "$here/../.." && pwd -P)
 name=$(basename "$zip" .zip)
@@ -27,6 +30,15 @@ want="$want $name/zorvel2.dll $name/zorvel2.f90 $name/zorvel2.h"
 want="$want $name/zorvel2.lib $name/zrsql.exe"
 got=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
 [ "$got" = "$want " ] || bad "archive listing: $got, expected: $want"
+
+# The shipped DLL and zrsql.exe (stripped) keep exports, imports and the
+# version resource.  "$@" is the interpreter, pe_check.py and objdump.
+pe_python=$1 pe_check=$2 objdump=$3
+"$pe_python" "$pe_check" exports "$objdump" "$pkg/zorvel2.dll" "$pkg/zorvel2.h" &&
+  "$pe_python" "$pe_check" imports "$objdump" "$pkg/zorvel2.dll" odbc32.dll &&
+  "$pe_python" "$pe_check" version "$pkg/zorvel2.dll" &&
+  "$pe_python" "$pe_check" imports "$objdump" "$pkg/zrsql.exe" zorvel2.dll ||
+  bad "the archive's zorvel2.dll or zrsql.exe"
 
 # The caller of the import-library test, linked against zorvel2.lib by
 # name, and with -lzorvel2 as README-windows.txt says for MinGW (ld takes
