@@ -115,7 +115,7 @@ FloorConnection FloorOpen(const std::string& connection) {
   SQLRETURN rc =
       SQLDriverConnect(c.dbc, nullptr, (SQLCHAR*)connection.c_str(),
                        static_cast<SQLSMALLINT>(connection.size()), completed,
-                       sizeof completed, &length, SQL_DRIVER_COMPLETE);
+                       sizeof completed, &length, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc))
     Fail("floor connect", Diagnostic(SQL_HANDLE_DBC, c.dbc));
   char name[1025];

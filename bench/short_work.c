@@ -193,7 +193,7 @@ static int open_token(void) {
   SQLRETURN rc = SQLDriverConnect(
       t->dbc, NULL, (SQLCHAR*)connection_string,
       (SQLSMALLINT)strlen(connection_string), completed, 256, &length,
-      SQL_DRIVER_COMPLETE);
+      SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) fail_on("SQLDriverConnect", SQL_HANDLE_DBC, t->dbc);
   char name[1025];
   SQLGetInfo(t->dbc, SQL_USER_NAME, name, sizeof name, &length);
