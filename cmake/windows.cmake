@@ -9,8 +9,12 @@
 # in, so the DLL needs only system DLLs (kernel32, msvcrt, odbc32).
 enable_language(RC)
 
+# The module-definition file, named in the cache, where
+# scripts/package-windows finds it to make zorvel2.lib from the same list.
+set(ZORVEL_DEF_FILE ${PROJECT_SOURCE_DIR}/cmake/zorvel2.def CACHE INTERNAL
+    "The module-definition file that zorvel2.dll is linked with")
 target_sources(zorvel2 PRIVATE
-  ${PROJECT_SOURCE_DIR}/cmake/zorvel2.def
+  ${ZORVEL_DEF_FILE}
   ${PROJECT_SOURCE_DIR}/cmake/zorvel2.rc)
 set_target_properties(zorvel2 PROPERTIES
   PREFIX ""
