@@ -2,13 +2,14 @@
 # run_zrsql.sh RUN-WINE ZRSQL-EXE - zrsql.exe under Wine on the SQLite DSN
 # zrlite (the items table): statements from the command line and from
 # standard input, the delimiter and header options, both catalogue listings,
-# and the failures with their exit status and message.  Each case names its
+# the CSV format, and the failures with their exit status and message.  Each case names its
 # exit status and glob patterns for standard output and standard error.
 set -u
 run_wine=$1 zrsql=$2
 failed=0 cases=0
 nl='
 '
+cr=$(printf '\r')
 
 # check NAME STATUS OUT-PATTERN ERR-PATTERN STDIN ARGS... - runs one case.
 check() {
@@ -35,14 +36,16 @@ check two_statements 0 "n${nl}3${nl}name|note${nl}pear|" "" "" \
   -d "|" @zrlite "SELECT count(*) AS n FROM items" \
   "SELECT name, note FROM items WHERE id = 2"
 check stdin_no_header 0 "apple${nl}plum" "" \
-  "-- a comment${nl}${nl}SELECT name FROM items WHERE id = 1${nl}SELECT name FROM items WHERE id = 3${nl}" \
+  "-- a comment;${nl}${nl}SELECT name${nl} FROM items WHERE id = 1;${nl}SELECT name FROM items WHERE id = 3${nl}" \
   -n @zrlite
+check csv 0 "name,note${cr}${nl}\"a,b\",${cr}" "" "" \
+  --format csv @zrlite "SELECT 'a,b' AS name, NULL AS note"
 check list_dsn 0 "DSN Name~Description${nl}*zrlite~SQLite3*" "" "" --list-dsn
 check list_drivers 0 "Driver Name|Description${nl}*SQLite3|*" "" "" \
   --list-drivers -d "|"
 check version 0 "zrsql *, library zrl3B3intel_nt" "" "" --version
 check failing_statement 1 "" \
-  "zrsql: zr_result failed: *no_such_table* (status -5)" "" \
+  "zrsql: argument 1:1: zr_result failed: *no_such_table* (status -5)" "" \
   @zrlite "SELECT x FROM no_such_table"
 check failing_connect 1 "" \
   "zrsql: zr_connect failed: *Data source name not found* (status -5)" "" \

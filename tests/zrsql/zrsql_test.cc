@@ -4,11 +4,18 @@
 // output.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "odbc_direct.h"
 #include "run_zrsql.h"
+#include "trace_helpers.h"
 
 namespace {
 
@@ -84,25 +91,49 @@ TEST(Zrsql, StatementsWithoutResultSetPrintTheirRowCount) {
   EXPECT_EQ(run.out, "2\nz\nz\n");
 }
 
-TEST(Zrsql, StandardInputIsOneStatementPerLine) {
+TEST(Zrsql, StandardInputStatementsEndWithSemicolons) {
   std::string host = SqliteConnection(FreshSqliteDb());
   ZrsqlRun run = RunZrsql({host},
-                          "create table t (id integer, name text)\n"
+                          "create table t (id integer, name text);\n"
                           "\n"
-                          "-- a comment line is skipped\n"
+                          "-- a comment line; is skipped\n"
                           "   \n"
-                          "insert into t values (1, 'one')\r\n"
-                          "insert into t values (2, NULL)\n"
-                          "select * from t order by id");  // no final newline
+                          "insert into t values (1, 'one');\r\n"
+                          "insert into t\r\n values (2, NULL);;\n"
+                          "select * from t order by id");  // no final ';'
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.out, "0\n1\n1\nid~name\n1~one\n2~\n");
   EXPECT_EQ(run.err, "");
 
-  // Nothing on standard input: connected, nothing run.
-  run = RunZrsql({"@zrlite"}, "");
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
+  // Nothing, or only blanks and comments, on standard input: connected,
+  // nothing run.
+  for (const char* input : {"", " \n;\n-- x;\n/* y; */\n"}) {
+    run = RunZrsql({"@zrlite"}, input);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+
+  // A NUL byte would cut the statement short: it is not sent.
+  run = RunZrsql({"@zrlite"},
+                 std::string("select 1 as a;\nselect '\0' as b;", 31));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "a\n1\n");
+  EXPECT_EQ(run.err,
+            "zrsql: <stdin>:2: the statement holds a NUL byte; not sent\n");
+}
+
+// A '$' that opens no dollar quote (a$b) changes nothing; one
+// that does holds the ';' (SQLite's driver then refuses the text whole).
+TEST(Zrsql, DollarSignsThatOpenNoQuote) {
+  ZrsqlRun run = RunZrsql({"-n", "@zrlite"},
+                          "select 'x$y;' as c;\n"
+                          "select 1 as a$b;\n"
+                          "select $$;$$ as d; select 2 as e;\n");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "x$y;\n1\n");
+  EXPECT_EQ(run.err.rfind("zrsql: <stdin>:3: zr_result failed: ", 0), 0u)
+      << run.err;
 }
 
 TEST(Zrsql, FailingStatementStopsWithTheDriversTextAndStatus) {
@@ -110,13 +141,14 @@ TEST(Zrsql, FailingStatementStopsWithTheDriversTextAndStatus) {
                            "select * from nosuch", "select 1"});
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, "name\napple\n");  // what ran before, nothing after
-  EXPECT_EQ(run.err.rfind("zrsql: zr_result failed: ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("zrsql: argument 2:1: zr_result failed: ", 0), 0u)
+      << run.err;
   EXPECT_NE(run.err.find("no such table: nosuch"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("(status -5)\n"), std::string::npos) << run.err;
 
   // The same from standard input.
-  run = RunZrsql({"@zrlite"}, "select * from nosuch\nselect 1\n");
+  run = RunZrsql({"@zrlite"}, "select * from nosuch;\nselect 1\n");
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("no such table: nosuch"), std::string::npos);
@@ -143,6 +175,12 @@ TEST(Zrsql, BadCommandLinePrintsUsageAndExitsTwo) {
       {"--trace", "5", "@zrlite"},
       {},
       {"-n"},
+      {""},
+      {"-n", "", "select 1"},
+      {"--format", "xml", "@zrlite"},
+      {"--format"},
+      {"--format", "csv", "-d", ",", "@zrlite"},
+      {"--list-dsn", "-f", "x.sql"},
   };
   for (const std::vector<std::string>& args : cases) {
     std::string name = args.empty() ? "(none)" : args[0];
@@ -156,27 +194,42 @@ TEST(Zrsql, BadCommandLinePrintsUsageAndExitsTwo) {
   }
 }
 
-TEST(Zrsql, OptionsStopAtTheHoststring) {
-  // After HOSTSTRING every argument is SQL, even one that looks like an
-  // option.
-  ZrsqlRun run = RunZrsql({"@zrlite", "select -1 as n"});
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out, "n\n-1\n");
+TEST(Zrsql, ConnectFailuresAndTheirHints) {
+  // A bare word names a user (UID=zrlite), not a data source.
+  ZrsqlRun run = RunZrsql({"zrlite", "select 1"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("Data source name not found"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\nzrsql: did you mean @zrlite (the data source "
+                         "zrlite)?\n"),
+            std::string::npos)
+      << run.err;
+  // No hint where the hoststring says what it names.
+  for (const char* host : {"@nosuchdsn", "me/pw", "DSN=nosuchdsn"}) {
+    run = RunZrsql({host, "select 1"});
+    EXPECT_EQ(run.code, 1) << host;
+    EXPECT_EQ(run.err.find("did you mean"), std::string::npos) << run.err;
+  }
+  // An empty hoststring is a bad command line, not a failed call.
+  run = RunZrsql({"", "select 1"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err.rfind("zrsql: the HOSTSTRING is empty\n", 0), 0u)
+      << run.err;
+  EXPECT_EQ(run.err.find("Unknown error number"), std::string::npos);
 }
 
-TEST(Zrsql, HelpAndVersion) {
-  ZrsqlRun run = RunZrsql({"--help"});
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out.rfind("usage: zrsql [options] HOSTSTRING [SQL ...]\n", 0),
-            0u);
-  EXPECT_NE(run.out.find("one statement per\nline"), std::string::npos);
-  EXPECT_NE(run.out.find("--list-drivers"), std::string::npos);
-  EXPECT_EQ(run.err, "");
-
-  run = RunZrsql({"--version"});
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out, "zrsql " ZRSQL_VERSION ", library zrl3B3intel_nt\n");
-  EXPECT_EQ(run.err, "");
+TEST(Zrsql, ARowTooLongForTheBufferIsExplained) {
+  ZrsqlRun run = RunZrsql(
+      {"@zrlite",
+       "select 1 as a, printf('%.3000c', 'x') as b, printf('%.3000c', 'y') "
+       "as c",
+       "select 2 as d"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "a~b~c\n");
+  EXPECT_EQ(run.err,
+            "zrsql: argument 1:1: zr_fetch failed: the row does not fit the "
+            "4096-byte row buffer (status -9)\n");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -298,6 +351,127 @@ TEST(Zrsql, TraceSwitchesAreChosenOneByOne) {
   EXPECT_EQ(run.err.rfind("ZORVEL Library Version: zrl3B3intel_nt\n", 0), 0u)
       << run.err;
   EXPECT_EQ(run.err.find("Send["), std::string::npos) << run.err;
+}
+
+// Every option that --help names, each in every spelling it gives, against
+// a run that shows the option doing what the help says; and no option of
+// zrsql's that the help leaves out.
+TEST(Zrsql, HelpTellsWhatEachOptionDoes) {
+  ZrsqlRun help = RunZrsql({"--help"});
+  ASSERT_EQ(help.code, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("usage: zrsql [options] HOSTSTRING [SQL ...]\n", 0),
+            0u);
+  // The diagnostics switch is the one that writes to standard output.
+  EXPECT_NE(help.out.find("diagnostics writes ODBC\n"
+                          "                          diagnostic records to "
+                          "standard output"),
+            std::string::npos)
+      << help.out;
+
+  const std::string script = std::string(ZR_TEST_WORK_DIR) + "/" +
+                             RunningTestName() + ".sql";
+  {
+    std::ofstream(script) << "select 1 as a;\nselect 2 as b;\n";
+  }
+  using Check = std::function<void(const std::string&)>;
+  const std::map<std::string, Check> probes = {
+      {"file",
+       [&](const std::string& f) {
+         ZrsqlRun run = RunZrsql({"@zrlite", f, script});
+         EXPECT_EQ(run.out, "a\n1\nb\n2\n") << f;
+       }},
+      {"format",
+       [&](const std::string& f) {
+         EXPECT_EQ(RunZrsql({f, "csv", "@zrlite", "select 'x,y' as a"}).out,
+                   "a\r\n\"x,y\"\r\n");
+         EXPECT_EQ(RunZrsql({f, "tsv", "@zrlite", "select 1 as a, 2 as b"}).out,
+                   "a\tb\n1\t2\n");
+         EXPECT_EQ(RunZrsql({f, "aligned", "@zrlite", "select 1 as a"}).out,
+                   " a\n---\n 1\n(1 row)\n\n");
+         EXPECT_EQ(RunZrsql({f, "delimited", "@zrlite", "select 1 as a"}).out,
+                   "a\n1\n");
+       }},
+      {"delimiter",
+       [&](const std::string& f) {
+         EXPECT_EQ(RunZrsql({f, ",,,,", "@zrlite", "select 1 as a, 2 as b"})
+                       .out,
+                   "a,,,b\n1,,,2\n");
+       }},
+      {"no-header",
+       [&](const std::string& f) {
+         EXPECT_EQ(RunZrsql({f, "@zrlite", "select 1 as a"}).out, "1\n");
+       }},
+      {"continue",
+       [&](const std::string& f) {
+         ZrsqlRun run =
+             RunZrsql({f, "@zrlite", "select * from nosuch", "select 1 as a"});
+         EXPECT_EQ(run.code, 1);
+         EXPECT_EQ(run.out, "a\n1\n");
+       }},
+      {"timing",
+       [&](const std::string& f) {
+         ZrsqlRun run = RunZrsql({f, "@zrlite", "select 1 as a"});
+         EXPECT_EQ(run.out, "a\n1\n");
+         EXPECT_EQ(run.err.rfind("Time: ", 0), 0u) << run.err;
+       }},
+      {"list-dsn",
+       [&](const std::string& f) {
+         EXPECT_NE(RunZrsql({f}).out.find("\nzrlite~SQLite3\n"),
+                   std::string::npos);
+       }},
+      {"list-drivers",
+       [&](const std::string& f) {
+         EXPECT_NE(RunZrsql({f}).out.find("\nSQLite3~"), std::string::npos);
+       }},
+      {"trace",
+       [&](const std::string& f) {
+         ZrsqlRun run = RunZrsql({f, "calls", "@zrlite", "select 1 as a"});
+         EXPECT_EQ(run.out, "a\n1\n");
+         EXPECT_NE(run.err.find("Entering zr_send\n"), std::string::npos);
+         // diagnostics: the record on standard output, only zrsql's own
+         // line on standard error.
+         run = RunZrsql({f, "diagnostics", "@zrlite", "select * from nosuch"});
+         EXPECT_NE(run.out.find("no such table: nosuch"), std::string::npos)
+             << run.out;
+         EXPECT_EQ(Count(run.err, "\n"), 1) << run.err;
+       }},
+      {"version",
+       [&](const std::string& f) {
+         EXPECT_EQ(RunZrsql({f}).out,
+                   "zrsql " ZRSQL_VERSION ", library zrl3B3intel_nt\n");
+       }},
+      {"help",
+       [&](const std::string& f) { EXPECT_EQ(RunZrsql({f}).out, help.out); }},
+  };
+
+  std::set<std::string> listed;
+  const std::regex option_line("^  (-[A-Za-z], |    )--([a-z-]+)");
+  std::istringstream lines(help.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, option_line)) {
+      continue;
+    }
+    std::string name = m[2];
+    listed.insert(name);
+    auto probe = probes.find(name);
+    if (probe == probes.end()) {
+      ADD_FAILURE() << "--" << name << " has no probe";
+      continue;
+    }
+    probe->second("--" + name);
+    if (m[1].str()[0] == '-') probe->second(m[1].str().substr(0, 2));
+  }
+  for (const auto& probe : probes) {
+    EXPECT_EQ(listed.count(probe.first), 1u)
+        << "--" << probe.first << " is not in the help";
+  }
+  // zrsql takes no option that the help leaves out.
+  for (const char* option : {"-c", "-F", "-q", "--csv", "--quiet"}) {
+    EXPECT_EQ(RunZrsql({option, "@zrlite", "select 1"}).code, 2) << option;
+  }
 }
 
 }  // namespace
