@@ -4,7 +4,8 @@
  * everything.  Every call is checked; a failure prints the library's text
  * and status number.
  *
- *   query [HOSTSTRING [SQL]]    (default: @zrlite "select * from items")
+ *   query [HOSTSTRING [SQL]]    (default: @demo "select * from books", the
+ *                               data source of scripts/demo)
  */
 #include <stdio.h>
 
@@ -17,8 +18,8 @@ static int failed(const char* call) {
 }
 
 int main(int argc, char** argv) {
-  const char* hoststring = argc > 1 ? argv[1] : "@zrlite";
-  const char* sql = argc > 2 ? argv[2] : "select * from items";
+  const char* hoststring = argc > 1 ? argv[1] : "@demo";
+  const char* sql = argc > 2 ? argv[2] : "select * from books";
   char row[ROW_BUFFER_SIZE]; /* row text is counted, not terminated */
   char delimiter[3];
   int delimiter_length, row_status, row_length, token;

@@ -4,7 +4,8 @@
 ! everything.  Every call is checked; a failure prints the library's text
 ! and status number and ends the program with exit status 1.
 !
-!   query_f90 [HOSTSTRING [SQL]]    (default: @zrlite "select * from items")
+!   query_f90 [HOSTSTRING [SQL]]    (default: @demo "select * from books",
+!   the data source of scripts/demo)
 program query
   use, intrinsic :: iso_c_binding, only: c_char, c_int
   use, intrinsic :: iso_fortran_env, only: error_unit
@@ -16,8 +17,8 @@ program query
   character(kind=c_char) :: delimiter(DELIMITER_COPY_SIZE)
   integer(c_int) :: token, row_status, row_length, delimiter_length
 
-  hoststring = '@zrlite'
-  sql = 'select * from items'
+  hoststring = '@demo'
+  sql = 'select * from books'
   if (command_argument_count() >= 1) call get_command_argument(1, hoststring)
   if (command_argument_count() >= 2) call get_command_argument(2, sql)
 
