@@ -22,7 +22,7 @@ std::string Host() {
 #if defined(ZR_TABLE_PG)
   return std::string(ZR_PG_USER) + "/" + ZR_PG_PASSWORD + "@zrpg";
 #elif defined(ZR_TABLE_MARIADB)
-  return std::string(ZR_MARIADB_USER) + "/" + ZR_MARIADB_PASSWORD + "@zrmaria";
+  return std::string(ZR_MARIA_USER) + "/" + ZR_MARIA_PASSWORD + "@zrmaria";
 #else
   return SqliteConnection(FreshSqliteDb());
 #endif
@@ -258,5 +258,16 @@ TEST(ZrsqlTable, CsvReadsBackAsTheLibrarysRows) {
   ASSERT_EQ(library.size(), 4u);  // the header and three rows
   EXPECT_EQ(read_back, library);
 }
+
+#if defined(ZR_TABLE_MARIADB)
+// MariaDB's backtick identifiers hold a ';'; its executable comments are
+// SQL and reach the server, where other comments are left out.
+TEST(ZrsqlTable, BackticksAndExecutableComments) {
+  ZrsqlRun run = RunZrsql(
+      {Host(), "select 1 as `a;b`; select 1 /*! + 1 */ /* + 4; */ as x"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "a;b\n1\nx\n2\n");
+}
+#endif
 
 }  // namespace
