@@ -65,7 +65,7 @@ done
 mkdir -p "$work/modules"
 if "$fc" -J "$work/modules" "$pkg/zorvel2.f90" "$root/examples/query.f90" \
   -L"$pkg" -lzorvel2 -static -o "$pkg/query_f90.exe"; then
-  out=$(cd "$pkg" && "$run_wine" ./query_f90.exe)
+  out=$(cd "$pkg" && "$run_wine" ./query_f90.exe @zrlite "select * from items")
   [ "$out" = "$(cat "$root/tests/examples/expected_items.txt")" ] ||
     bad "query_f90.exe: [$out]"
 else

@@ -9,7 +9,6 @@ run_wine=$1 zrsql=$2
 failed=0 cases=0
 nl='
 '
-cr=$(printf '\r')
 
 # check NAME STATUS OUT-PATTERN ERR-PATTERN STDIN ARGS... - runs one case.
 check() {
@@ -38,7 +37,9 @@ check two_statements 0 "n${nl}3${nl}name|note${nl}pear|" "" "" \
 check stdin_no_header 0 "apple${nl}plum" "" \
   "-- a comment;${nl}${nl}SELECT name${nl} FROM items WHERE id = 1;${nl}SELECT name FROM items WHERE id = 3${nl}" \
   -n @zrlite
-check csv 0 "name,note${cr}${nl}\"a,b\",${cr}" "" "" \
+# CSV records end with CR LF, written as they stand (not CR CR LF through the
+# run time's text mode): run_wine.sh leaves LF of them.
+check csv 0 "name,note${nl}\"a,b\"," "" "" \
   --format csv @zrlite "SELECT 'a,b' AS name, NULL AS note"
 check list_dsn 0 "DSN Name~Description${nl}*zrlite~SQLite3*" "" "" --list-dsn
 check list_drivers 0 "Driver Name|Description${nl}*SQLite3|*" "" "" \

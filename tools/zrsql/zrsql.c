@@ -22,6 +22,7 @@
 #include <time.h>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #define is_terminal(stream) _isatty(_fileno(stream))
@@ -597,6 +598,10 @@ static int zrsql(int argc, char** argv) {
     set.format = is_terminal(stdout) ? FORMAT_ALIGNED : FORMAT_DELIMITED;
   }
   if (set.format != FORMAT_DELIMITED) delimiter = SPLIT_DELIMITER;
+#ifdef _WIN32
+  /* CSV writes its own CR LF, which text mode would make CR CR LF. */
+  if (set.format == FORMAT_CSV) _setmode(_fileno(stdout), _O_BINARY);
+#endif
 
   for (i = 0; i < 5; i++) {
     if (switches[i]) zr_traceon(i);
