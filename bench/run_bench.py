@@ -3,11 +3,12 @@
 
     /usr/bin/python3 run_bench.py --bench ZR_BENCH --out DIR [--cpu N]
         [--processes N] [--peer-runs N] [--callgrind-scale S]
-        [--short FLOOR LIBRARY] [--short-pairs N] [--parts PART,...]
+        [--short FLOOR LIBRARY] [--short-pairs N] [--ceiling PROGRAM]
+        [--parts PART,...]
         [--no-callgrind] [--no-peers] [--aa BENCHMARK...]
 
-The parts: harness, aa, peers, short, callgrind (all by default; short
-only with --short).
+The parts: harness, aa, peers, short, ceiling, callgrind (all by default;
+short only with --short, ceiling only with --ceiling).
 
 The ODBC environment (ODBCSYSINI, ODBCINSTINI, ODBCINI, HOME), ZR_BENCH_DIR,
 ZR_BENCH_SCALE, ZR_BENCH_PAIRS and ZR_BENCH_PG come from the caller.
@@ -373,6 +374,41 @@ def callgrind(bench, entry, out_dir, env):
     }
 
 
+# ---- the ceiling: bound columns with a row array --------------------------------
+
+def run_ceiling(program, entries, cpu, env):
+    """bench/bound_ceiling.c on the fetch workloads of 100,000 rows: bound
+    columns with a row array of 64 beside the per-column floor."""
+    results = []
+    for e in entries:
+        if e["kind"] != "fetch" or e["rows"] != 100000 or e["columns"] > 8:
+            continue
+        out = subprocess.run(pinned(cpu, [program, e["connection"],
+                                          e["query"], "7"]),
+                             env=env, check=True, stdout=subprocess.PIPE,
+                             text=True).stdout
+        fields = dict(line.split(" ", 1) for line in out.splitlines())
+        r = {"workload": e["workload"], "rows": int(fields["rows"]),
+             "per_column_ms": float(fields["per_column_ms"]),
+             "bound_ms": float(fields["bound_ms"]),
+             "ratio": float(fields["ratio"])}
+        log("  %-26s bound/per-column %.3f" % (e["workload"], r["ratio"]))
+        results.append(r)
+    return results
+
+
+def ceiling_table(results):
+    head = ["workload", "per-column floor CPU ms", "bound CPU ms",
+            "bound / per-column", "per-column / bound"]
+    lines = ["| " + " | ".join(head) + " |",
+             "|" + "|".join(["---"] * len(head)) + "|"]
+    for r in results:
+        lines.append("| %s | %.1f | %.1f | %.3f | %.2f |" % (
+            r["workload"], r["per_column_ms"], r["bound_ms"], r["ratio"],
+            1.0 / r["ratio"]))
+    return "\n".join(lines)
+
+
 # The short workloads under callgrind: smaller counts, the same work.
 SHORT_CALLGRIND = [("limit0", LIMIT0_QUERY), ("statements", "1000"),
                    ("cycles", "20")]
@@ -580,9 +616,12 @@ def main():
     ap.add_argument("--no-peers", action="store_true")
     ap.add_argument("--short", nargs=2, metavar=("FLOOR", "LIBRARY"),
                     help="the short-work programs: whole processes")
+    ap.add_argument("--ceiling", metavar="PROGRAM",
+                    help="bench/bound_ceiling.c, for the ceiling note")
     ap.add_argument("--short-pairs", type=int, default=0,
                     help="pairs of each short workload (0: its default)")
-    ap.add_argument("--parts", default="harness,aa,peers,short,callgrind",
+    ap.add_argument("--parts",
+                    default="harness,aa,peers,short,ceiling,callgrind",
                     help="the parts to run, comma-separated")
     ap.add_argument("--aa", nargs="*", default=[
         "fetch/sqlite_cols1_100000", "fetch/sqlite_mixed5_100000"],
@@ -595,6 +634,8 @@ def main():
         parts.discard("peers")
     if not args.short:
         parts.discard("short")
+    if not args.ceiling:
+        parts.discard("ceiling")
     os.makedirs(args.out, exist_ok=True)
     env = dict(os.environ)
     started = time.time()
@@ -645,6 +686,11 @@ def main():
                                        env, args.out))
         os.sched_setaffinity(0, pinned_before)
 
+    ceiling = []
+    if "ceiling" in parts:
+        log("== ceiling: bound columns, 64 rows a fetch, beside the floor")
+        ceiling = run_ceiling(args.ceiling, entries, args.cpu, env)
+
     figures, operations, short_ir = {}, {}, []
     if "callgrind" in parts and args.short:
         log("== callgrind: whole short-work processes")
@@ -685,6 +731,10 @@ def main():
     if figures:
         text += "\n\nInstructions per row (valgrind --tool=callgrind):\n\n"
         text += callgrind_table(figures)
+    if ceiling:
+        text += ("\n\nCeiling, for the record: bound columns with a row "
+                 "array of 64 (medians of 7 pairs):\n\n")
+        text += ceiling_table(ceiling)
     if short_ir:
         text += ("\n\nInstructions of whole short-work processes "
                  "(valgrind --tool=callgrind):\n\n")
@@ -702,7 +752,7 @@ def main():
                    "harness": results, "aa": aa, "peers": peers,
                    "short": short,
                    "callgrind": figures, "callgrind_operations": operations,
-                   "callgrind_short": short_ir},
+                   "callgrind_short": short_ir, "ceiling": ceiling},
                   f, indent=1)
     print(text)
     log("== done in %.0f s; results in %s" % (time.time() - started,
