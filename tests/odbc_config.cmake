@@ -8,26 +8,8 @@ file(MAKE_DIRECTORY ${ZR_ODBC_DIR}/user ${CMAKE_BINARY_DIR}/home
 
 # The drivers are found by dependencies.cmake.
 
-# The private PostgreSQL server listens only on a Unix socket in its own
-# directory under /tmp (the server's user must reach it), named after this
-# build tree so that two build trees never meet.
-string(MD5 build_hash ${CMAKE_BINARY_DIR})
-string(SUBSTRING ${build_hash} 0 10 build_hash)
-set(ZR_PG_DIR /tmp/zorvel-pg-${build_hash})
-set(ZR_PG_USER zrtester)
-# A password made for this build tree: the server lives only as long as the
-# test run and listens on no network address.
-string(SUBSTRING ${build_hash} 2 8 pg_pw)
-set(ZR_PG_PASSWORD "zr${pg_pw}")
-set(ZR_PG_DATABASE zrtest)
-# The private MariaDB server likewise: its data directory and its socket in
-# a directory of its own under /tmp, named after this build tree.
-set(ZR_MARIA_DIR /tmp/zorvel-maria-${build_hash})
-set(ZR_MARIA_SOCKET ${ZR_MARIA_DIR}/mysqld.sock)
-set(ZR_MARIA_USER zrtester)
-string(SUBSTRING ${build_hash} 1 8 maria_pw)
-set(ZR_MARIA_PASSWORD "zm${maria_pw}")
-set(ZR_MARIA_DATABASE zrtest)
+# The private servers' directories, users and passwords.
+include(${CMAKE_CURRENT_LIST_DIR}/support/servers.cmake)
 set(ZR_SQLITE_DSN_DB ${ZR_ODBC_DIR}/zrlite.db)
 
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/support/odbc.ini.in
