@@ -242,6 +242,11 @@ def run_short(programs, source, connection, workload, argument, pairs, env,
         for side in order:
             argv = [programs[side], workload, connection, argument]
             sides[side].append(measure_process(argv, env, out_dir))
+    # The library's own pages, counted in one more process of its own: the
+    # count is work that the floor does not do.
+    own = measure_process([programs["library"], workload, connection,
+                           argument], dict(env, ZR_SHORT_OWN_PAGES="1"),
+                          out_dir)["own_before_connect_kb"]
     f, l = sides["floor"], sides["library"]
     for a, b in zip(f, l):
         if (a["rows"], a["last"]) != (b["rows"], b["last"]):
@@ -270,8 +275,7 @@ def run_short(programs, source, connection, workload, argument, pairs, env,
         "floor_before_connect_kb": median(f, "before_connect_kb"),
         "library_before_connect_kb": median(l, "before_connect_kb"),
         # The library's own pages: the same in every process.
-        "library_own_before_connect_kb": max(p["own_before_connect_kb"]
-                                             for p in l),
+        "library_own_before_connect_kb": own,
     }
     with open(os.path.join(out_dir, "short__%s__%s.json" % (source, workload)),
               "w") as out:

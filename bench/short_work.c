@@ -11,9 +11,10 @@
  * CONNECTION is a plain ODBC connection string.  On standard output: the
  * rows read ("rows N"), the last row ("last TEXT"), the resident size just
  * before the first connect ("rss_before_connect_kb N") with the part of it
- * that the library's own mappings hold ("library_before_connect_kb N"; 0 on
- * the floor), and the peak resident size at the end ("rss_peak_kb N").
- * Exits 1 on any failure, with the reason on standard error. */
+ * that the library's own segments hold ("library_before_connect_kb N", only
+ * with ZR_SHORT_OWN_PAGES set; 0 on the floor, -1 when not asked), and the peak
+ * resident size at the end ("rss_peak_kb N"). Exits 1 on any failure, with the
+ * reason on standard error. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <link.h>
@@ -75,17 +76,18 @@ static int count_pages(struct dl_phdr_info* info, size_t size, void* data) {
   int pagemap = open("/proc/self/pagemap", O_RDONLY);
   if (pagemap < 0) return 1;
   const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  static uint64_t entries[4096];
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)* segment = &info->dlpi_phdr[i];
     if (segment->p_type != PT_LOAD) continue;
-    uintptr_t start = (info->dlpi_addr + segment->p_vaddr) / page * page;
+    uintptr_t first = (info->dlpi_addr + segment->p_vaddr) / page;
     uintptr_t end = info->dlpi_addr + segment->p_vaddr + segment->p_memsz;
-    for (uintptr_t at = start; at < end; at += page) {
-      uint64_t entry = 0;
-      if (pread(pagemap, &entry, sizeof entry, (off_t)(at / page * 8)) == 8 &&
-          (entry >> 63) != 0)
-        ++want->pages;
-    }
+    size_t count = (end + page - 1) / page - first;
+    if (count > sizeof entries / sizeof entries[0]) return 1;
+    ssize_t n = pread(pagemap, entries, count * sizeof entries[0],
+                      (off_t)(first * sizeof entries[0]));
+    for (ssize_t e = 0; e < n / (ssize_t)sizeof entries[0]; ++e)
+      if ((entries[e] >> 63) != 0) ++want->pages;
   }
   close(pagemap);
   return 1;
@@ -100,7 +102,9 @@ static long object_kb(const char* name) {
 static void note_first_connect(void) {
   if (rss_before_connect >= 0) return;
   rss_before_connect = status_kb("VmRSS:");
-  library_before_connect = object_kb("libzorvel2");
+  /* Only on request: the count is work that the floor does not do. */
+  if (getenv("ZR_SHORT_OWN_PAGES") != NULL)
+    library_before_connect = object_kb("libzorvel2");
 }
 
 #ifdef ZR_SHORT_LIBRARY
@@ -190,10 +194,9 @@ static int open_token(void) {
     fail("SQLAllocHandle", "connection");
   SQLCHAR completed[1025];
   SQLSMALLINT length = 0;
-  SQLRETURN rc = SQLDriverConnect(
-      t->dbc, NULL, (SQLCHAR*)connection_string,
-      (SQLSMALLINT)strlen(connection_string), completed, 256, &length,
-      SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc = SQLDriverConnect(t->dbc, NULL, (SQLCHAR*)connection_string,
+                                  (SQLSMALLINT)strlen(connection_string),
+                                  completed, 256, &length, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) fail_on("SQLDriverConnect", SQL_HANDLE_DBC, t->dbc);
   char name[1025];
   SQLGetInfo(t->dbc, SQL_USER_NAME, name, sizeof name, &length);
