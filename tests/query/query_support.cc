@@ -185,3 +185,108 @@ std::string DirectLastMessage(const std::string& connection_string,
   SQLFreeHandle(SQL_HANDLE_ENV, env);
   return message;
 }
+
+std::string Select(const std::vector<std::string>& values) {
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < values.size(); ++i)
+    sql += (i ? ", '" : "'") + values[i] + "' AS c" + std::to_string(i + 1);
+  return sql;
+}
+
+namespace {
+
+// n copies of text.
+std::string Times(const std::string& text, int n) {
+  std::string repeated;
+  for (int i = 0; i < n; ++i) repeated += text;
+  return repeated;
+}
+
+}  // namespace
+
+void ExpectFitRuleAtItsEdges(const std::string& hoststring) {
+  const std::string x4094(4094, 'x');
+  const std::string a2000(2000, 'a');
+  // 4094 bytes in characters of two and three bytes.
+  const std::string euro4094 = Times("\u20ac", 1364) + "ab";
+  const std::string e2000 = Times("\u00e9", 1000);
+  const std::string euro2094 = Times("\u20ac", 698);
+  ASSERT_EQ(euro4094.size(), 4094u);
+  ASSERT_EQ(e2000.size(), 2000u);
+  ASSERT_EQ(euro2094.size(), 2094u);
+  struct Case {
+    const char* delimiter;
+    std::string sql;
+    int status;
+    int row_length;
+    std::string row;
+  } cases[] = {
+      // 0 + 1 + 4094 = 4095 fits; 0 + 3 + 4094 = 4097 does not, though no
+      // delimiter stands before the first column.
+      {"~", Select({x4094}), ZR_OK, 4094, x4094},
+      {"~", Select({euro4094}), ZR_OK, 4094, euro4094},
+      {"abc", Select({x4094}), ZR_BUFFER_TOO_SMALL, 0, ""},
+      {"abc", Select({euro4094}), ZR_BUFFER_TOO_SMALL, 0, ""},
+      {"abc", Select({std::string(4092, 'x')}), ZR_OK, 4092,
+       std::string(4092, 'x')},
+      {"abc", Select({std::string(4093, 'x')}), ZR_BUFFER_TOO_SMALL, 0, ""},
+      // Two columns of 4094 bytes together: a row of 4095 bytes.
+      {"~", Select({a2000, std::string(2094, 'b')}), ZR_OK, 4095,
+       a2000 + "~" + std::string(2094, 'b')},
+      {"~", Select({e2000, euro2094}), ZR_OK, 4095, e2000 + "~" + euro2094},
+      // One byte more in either, a row of 4096: the second column fails, the
+      // first stays in the buffer.
+      {"~", Select({a2000, std::string(2095, 'b')}), ZR_BUFFER_TOO_SMALL, 2000,
+       a2000},
+      {"~", Select({std::string(2001, 'a'), std::string(2094, 'b')}),
+       ZR_BUFFER_TOO_SMALL, 2001, std::string(2001, 'a')},
+      {"~", Select({e2000, euro2094 + "b"}), ZR_BUFFER_TOO_SMALL, 2000, e2000},
+      {"~", Select({e2000 + "a", euro2094}), ZR_BUFFER_TOO_SMALL, 2001,
+       e2000 + "a"},
+  };
+  Connected token(hoststring);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.delimiter) + " " + c.sql.substr(0, 40) + " " +
+                 std::to_string(c.sql.size()));
+    ASSERT_TRUE(zr_delimiter(token.token, c.delimiter));
+    ASSERT_TRUE(zr_send(token.token, c.sql.c_str())) << zr_qerr();
+    ASSERT_EQ(CallResult(token.token).row_status, ZR_ROW);
+    RowCall fetch = CallFetch(token.token);
+    EXPECT_EQ(fetch.status, c.status) << fetch.qerr;
+    EXPECT_EQ(fetch.row_length, c.row_length);
+    EXPECT_EQ(fetch.row, c.row);
+    if (c.status == ZR_OK) {
+      EXPECT_EQ(fetch.returned, 1);
+      EXPECT_EQ(fetch.row_status, ZR_ROW);
+    } else {
+      EXPECT_EQ(fetch.returned, 0);
+      EXPECT_EQ(fetch.row_status, ZR_ROW_FAILED);
+      EXPECT_EQ(fetch.detail, ZR_DETAIL_COLUMN);
+      EXPECT_EQ(fetch.qerr, "Unknown error number : -9\n");
+    }
+    // The cursor stays usable: the one row was read, the next is none.
+    EXPECT_EQ(CallFetch(token.token).row_status, ZR_NO_ROW);
+  }
+}
+
+void ExpectDriversTruncation(const std::string& hoststring) {
+  Connected token(hoststring);
+  const std::string values[] = {
+      std::string(4095, 'x'),      std::string(4096, 'x'),
+      std::string(5000, 'x'),      Times("\u20ac", 1365),  // 4095 bytes
+      Times("\u20ac", 1365) + "a",                         // 4096 bytes
+  };
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value.size());
+    const std::string sql = Select({value, "after"});
+    ASSERT_TRUE(zr_send(token.token, sql.c_str())) << zr_qerr();
+    RowCall fetch = CallFetch(token.token);
+    EXPECT_EQ(fetch.returned, 0);
+    EXPECT_EQ(fetch.row_status, ZR_ROW_FAILED);
+    EXPECT_EQ(fetch.status, ZR_ODBC_ERROR);
+    EXPECT_EQ(fetch.detail, ZR_DETAIL_COLUMN);
+    EXPECT_EQ(fetch.row_length, 0);
+    EXPECT_EQ(fetch.qerr, DirectLastMessage(hoststring, sql, 4095));
+    EXPECT_NE(fetch.qerr, "");
+  }
+}

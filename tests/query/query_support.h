@@ -75,4 +75,19 @@ std::vector<std::string> IsqlArguments(const OdbcVersion& version,
 std::string DirectLastMessage(const std::string& connection_string,
                               const std::string& sql, int fetch_buffer = 0);
 
+// SELECT of text literals, each under a short column name (c1, c2, ...).
+std::string Select(const std::vector<std::string>& values);
+
+// The fit rule of the row buffer on a connection made with hoststring (a
+// connection string, which also serves the plain ODBC comparisons): rows of
+// 4094 and 4095 bytes fit, a row that would need 4096 fails with
+// ZR_BUFFER_TOO_SMALL and keeps the columns before, in ASCII and in
+// multi-byte UTF-8, the delimiter counted before the first column too.
+void ExpectFitRuleAtItsEdges(const std::string& hoststring);
+
+// A value of 4095 bytes or more never reaches the fit rule: the driver
+// truncates it into the column buffer, and the row fails with ZR_ODBC_ERROR,
+// detail 15 and the driver's own message; in ASCII and multi-byte UTF-8.
+void ExpectDriversTruncation(const std::string& hoststring);
+
 #endif  // ZORVEL_TESTS_QUERY_SUPPORT_H

@@ -35,14 +35,6 @@ std::string KindsDb() {
   return db;
 }
 
-// SELECT of text literals, each under a short column name.
-std::string Select(const std::vector<std::string>& values) {
-  std::string sql = "SELECT ";
-  for (size_t i = 0; i < values.size(); ++i)
-    sql += (i ? ", '" : "'") + values[i] + "' AS c" + std::to_string(i + 1);
-  return sql;
-}
-
 const char* const kKindsQueries[] = {
     "SELECT * FROM kinds ORDER BY rowid",
     ("SELECT t AS \"with blank\", t || '~' AS tilde, NULL AS nul, "
@@ -257,71 +249,10 @@ TEST(SqliteRows, PreambleRefusals) {
   }
 }
 
-TEST(SqliteRows, FitRuleAtItsEdges) {
-  std::string x4094(4094, 'x');
-  std::string a2000(2000, 'a');
-  struct Case {
-    const char* delimiter;
-    std::string sql;
-    int status;
-    int row_length;
-    std::string row;
-  } cases[] = {
-      // 0 + 1 + 4094 = 4095 fits; 0 + 3 + 4094 = 4097 does not, though no
-      // delimiter stands before the first column.
-      {"~", Select({x4094}), ZR_OK, 4094, x4094},
-      {"abc", Select({x4094}), ZR_BUFFER_TOO_SMALL, 0, ""},
-      {"abc", Select({std::string(4092, 'x')}), ZR_OK, 4092,
-       std::string(4092, 'x')},
-      {"abc", Select({std::string(4093, 'x')}), ZR_BUFFER_TOO_SMALL, 0, ""},
-      // Two columns of 4094 characters together: a row of 4095 bytes.
-      {"~", Select({a2000, std::string(2094, 'b')}), ZR_OK, 4095,
-       a2000 + "~" + std::string(2094, 'b')},
-      // One more in either: the second column fails, the first stays in the
-      // buffer.
-      {"~", Select({a2000, std::string(2095, 'b')}), ZR_BUFFER_TOO_SMALL, 2000,
-       a2000},
-      {"~", Select({std::string(2001, 'a'), std::string(2094, 'b')}),
-       ZR_BUFFER_TOO_SMALL, 2001, std::string(2001, 'a')},
-  };
-  Connected dsn(Fixture());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.delimiter) + " " + std::to_string(c.sql.size()));
-    ASSERT_TRUE(zr_delimiter(dsn.token, c.delimiter));
-    ASSERT_TRUE(zr_send(dsn.token, c.sql.c_str()));
-    ASSERT_EQ(CallResult(dsn.token).row_status, ZR_ROW);
-    RowCall fetch = CallFetch(dsn.token);
-    EXPECT_EQ(fetch.status, c.status);
-    EXPECT_EQ(fetch.row_length, c.row_length);
-    EXPECT_EQ(fetch.row, c.row);
-    if (c.status == ZR_OK) {
-      EXPECT_EQ(fetch.returned, 1);
-      EXPECT_EQ(fetch.row_status, ZR_ROW);
-    } else {
-      EXPECT_EQ(fetch.returned, 0);
-      EXPECT_EQ(fetch.row_status, ZR_ROW_FAILED);
-      EXPECT_EQ(fetch.detail, ZR_DETAIL_COLUMN);
-      EXPECT_EQ(fetch.qerr, "Unknown error number : -9\n");
-    }
-    // The cursor stays usable: the one row was read, the next is none.
-    EXPECT_EQ(CallFetch(dsn.token).row_status, ZR_NO_ROW);
-  }
-}
+TEST(SqliteRows, FitRuleAtItsEdges) { ExpectFitRuleAtItsEdges(Fixture()); }
 
 TEST(SqliteRows, ValueTooLongForTheColumnBufferIsTheDriversTruncation) {
-  Connected dsn(Fixture());
-  for (int size : {4095, 5000}) {
-    std::string sql = Select({std::string(size, 'x'), "after"});
-    ASSERT_TRUE(zr_send(dsn.token, sql.c_str()));
-    RowCall fetch = CallFetch(dsn.token);
-    EXPECT_EQ(fetch.returned, 0) << size;
-    EXPECT_EQ(fetch.row_status, ZR_ROW_FAILED) << size;
-    EXPECT_EQ(fetch.status, ZR_ODBC_ERROR) << size;
-    EXPECT_EQ(fetch.detail, ZR_DETAIL_COLUMN) << size;
-    EXPECT_EQ(fetch.row_length, 0) << size;
-    EXPECT_EQ(fetch.qerr, DirectLastMessage(Fixture(), sql, 4095)) << size;
-    EXPECT_NE(fetch.qerr, "") << size;
-  }
+  ExpectDriversTruncation(Fixture());
 }
 
 TEST(SqliteRows, ColumnLineShowsOnlyWhatTheBufferHolds) {
