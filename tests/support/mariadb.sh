@@ -1,14 +1,15 @@
 #!/bin/sh
 # mariadb.sh - the private MariaDB server of the test suite.
 #
-#   mariadb.sh start DIR USER PASSWORD DATABASE
+#   mariadb.sh start DIR USER PASSWORD DATABASE [SQL-FILE]
 #   mariadb.sh stop DIR
 #
 # start makes a fresh server in DIR/data (whatever DIR held before, a server
 # left running by a crashed run included, is stopped and removed first),
 # listening on no network address, only on the Unix socket DIR/mysqld.sock.
 # The account USER@localhost logs in with PASSWORD and has every privilege
-# on DATABASE.  No option file is read (--no-defaults), so a system server,
+# on DATABASE; the statements of SQL-FILE, when given, are run there as
+# USER.  No option file is read (--no-defaults), so a system server,
 # its /etc/mysql configuration and its socket take no part.  Run as root,
 # the server runs as the user mysql, so DIR must be a directory that mysql
 # can reach (under /tmp, not under /root).
@@ -16,7 +17,7 @@
 set -eu
 
 usage() {
-  echo "usage: mariadb.sh start DIR USER PASSWORD DATABASE |" \
+  echo "usage: mariadb.sh start DIR USER PASSWORD DATABASE [SQL-FILE] |" \
        "mariadb.sh stop DIR" >&2
   exit 2
 }
@@ -47,6 +48,7 @@ else
   as_server() { "$@"; }
 fi
 # The server's user may not be able to read the caller's directory.
+caller_dir=$(pwd)
 cd /
 
 # The process id in DIR/mysqld.pid, when that process is a server of DIR.
@@ -84,7 +86,8 @@ quoted() {
 }
 
 start() {
-  dir=$1 user=$2 password=$3 database=$4
+  dir=$1 user=$2 password=$3 database=$4 sql_file=${5:-}
+  case $sql_file in '' | /*) ;; *) sql_file=$caller_dir/$sql_file ;; esac
   case $dir in /*) ;; *) echo "mariadb.sh: DIR must be absolute" >&2; exit 2 ;; esac
   case $database in *[!A-Za-z0-9_]* | '')
     echo "mariadb.sh: DATABASE must be a plain name" >&2; exit 2 ;; esac
@@ -145,6 +148,14 @@ SQL
     sleep 0.1
   done
   rm -f "$dir/init.sql"
+  if [ -n "$sql_file" ]; then
+    MYSQL_PWD=$password "$client" --no-defaults --socket="$dir/mysqld.sock" \
+      -u "$user" -D "$database" <"$sql_file" || {
+      echo "mariadb.sh: $sql_file failed" >&2
+      stop_server "$dir"
+      exit 1
+    }
+  fi
   echo "mariadb.sh: server ready on $dir/mysqld.sock"
 }
 
@@ -159,7 +170,7 @@ stop() {
 command=$1
 shift
 case $command in
-  start) [ $# -eq 4 ] || usage; start "$@" ;;
+  start) [ $# -eq 4 ] || [ $# -eq 5 ] || usage; start "$@" ;;
   stop) [ $# -eq 1 ] || usage; stop "$@" ;;
   *) usage ;;
 esac
