@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/state.h"
 #include "trace_helpers.h"
 #include "zorvel2.h"
 
@@ -39,6 +40,54 @@ inline std::string FirstRow(int token, const char* sql) {
       status != 1)
     return "";
   return std::string(row, length);
+}
+
+// A connect of user/password@dsn with every switch on writes every line of
+// its trace in order, with the versions the driver reports and the password
+// masked; the driver hands the password back in the clear, and no trace
+// line shows it.
+inline void ExpectEveryConnectLine(const std::string& user,
+                                   const std::string& password,
+                                   const std::string& dsn,
+                                   const std::string& dbms_name,
+                                   const std::string& driver_name) {
+  int token = 0;
+  AllSwitchesOn();
+  Traced([&] { token = NewToken(); });
+  ASSERT_EQ(token, 1);
+  std::string hoststring = user + "/" + password + "@" + dsn;
+  int ok = 0;
+  Output output = Traced([&] { ok = zr_connect(token, hoststring.c_str()); });
+  ASSERT_EQ(ok, 1) << zr_qerr();
+  const std::string v = "[0-9][0-9.]*";
+  ExpectLines(
+      output.err,
+      {"Entering zr_connect",
+       "   Hoststring[1]: " + user + "/********@" + dsn,
+       "   Entering zr_get_driver_version",
+       "      ODBC driver version: 0",
+       "   Leaving  zr_get_driver_version (OK)",
+       "   Entering zr_init_op",
+       "      Selecting version ODBC2 for driver",
+       Re("      ODBC Driver Manager Version: " + v),
+       Re("      ODBC Driver Manager Conformance Version: " + v),
+       "   Leaving  zr_init_op (OK)",
+       "   Entering zr_check_adminspecial",
+       "      AdminSpecial test: 0",
+       "   Leaving  check_adminspecial (OK)",
+       "   Connection string[1]: UID=" + user + ";PWD=********;DSN=" + dsn,
+       Re("   Returned Connection string\\[1\\]: (?=.*DSN=" + dsn +
+          ").*(PWD|PASSWORD)=\\*{8}.*"),
+       "   ODBC DBMS Name: " + dbms_name,
+       Re("   ODBC DBMS Version: " + v),
+       "   ODBC Driver Name: " + driver_name,
+       Re("   ODBC Driver Version: " + v),
+       "Leaving  zr_connect (OK)"});
+  EXPECT_NE(std::string(token_table[token].completed_connection_string)
+                .find(password),
+            std::string::npos);
+  for (const std::string& line : output.err)
+    EXPECT_EQ(line.find(password), std::string::npos) << line;
 }
 
 #endif  // ZORVEL_TESTS_CONNECT_HELPERS_H

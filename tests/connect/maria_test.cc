@@ -1,5 +1,6 @@
 // maria_test.cc - zr_connect on MariaDB Connector/ODBC and the private
-// MariaDB server: the DSN and DSN-less hoststrings in both forms.
+// MariaDB server: the DSN and DSN-less hoststrings in both forms, and the
+// full trace.
 #include <string>
 
 #include "connect_helpers.h"
@@ -54,5 +55,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, MariaForms, testing::ValuesIn(kMariaCases),
                          [](const testing::TestParamInfo<MariaCase>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST(MariaTrace, EveryLineInOrder) {
+  ExpectEveryConnectLine(kUser, kPassword, "zrmaria", "MariaDB",
+                         "libmaodbc.so");
+}
 
 }  // namespace

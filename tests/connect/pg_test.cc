@@ -63,45 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PgForms, testing::ValuesIn(kPgCases),
 // -------------------------------------------------------------
 
 TEST(PgTrace, EveryLineInOrder) {
-  int token = 0;
-  AllSwitchesOn();
-  Traced([&] { token = NewToken(); });
-  ASSERT_EQ(token, 1);
-  std::string hoststring = kUser + "/" + kPassword + "@zrpg";
-  int ok = 0;
-  Output output = Traced([&] { ok = zr_connect(token, hoststring.c_str()); });
-  ASSERT_EQ(ok, 1) << zr_qerr();
-  const std::string v = "[0-9][0-9.]*";
-  ExpectLines(
-      output.err,
-      {"Entering zr_connect",
-       "   Hoststring[1]: " + kUser + "/********@zrpg",
-       "   Entering zr_get_driver_version",
-       "      ODBC driver version: 0",
-       "   Leaving  zr_get_driver_version (OK)",
-       "   Entering zr_init_op",
-       "      Selecting version ODBC2 for driver",
-       Re("      ODBC Driver Manager Version: " + v),
-       Re("      ODBC Driver Manager Conformance Version: " + v),
-       "   Leaving  zr_init_op (OK)",
-       "   Entering zr_check_adminspecial",
-       "      AdminSpecial test: 0",
-       "   Leaving  check_adminspecial (OK)",
-       "   Connection string[1]: UID=" + kUser + ";PWD=********;DSN=zrpg",
-       Re("   Returned Connection string\\[1\\]: DSN=zrpg;.*"
-          "(PWD|PASSWORD)=\\*{8}.*"),
-       "   ODBC DBMS Name: PostgreSQL",
-       Re("   ODBC DBMS Version: " + v),
-       "   ODBC Driver Name: psqlodbcw.so",
-       Re("   ODBC Driver Version: " + v),
-       "Leaving  zr_connect (OK)"});
-  // The driver hands the password back in the clear; the trace never shows
-  // it.
-  EXPECT_NE(std::string(token_table[token].completed_connection_string)
-                .find(kPassword),
-            std::string::npos);
-  for (const std::string& line : output.err)
-    EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+  ExpectEveryConnectLine(kUser, kPassword, "zrpg", "PostgreSQL",
+                         "psqlodbcw.so");
 }
 
 // ---- A wrong password
