@@ -184,12 +184,21 @@ def run_peers(entry, cpu, runs, env):
 
 LIMIT0_QUERY = "SELECT id, name, price, note, day FROM mixed LIMIT 0"
 
-# The short workloads: name, argument of short_work, pairs by default.
+# The short workloads: name, argument of short_work, pairs by default; and
+# the one row-loop workload as a whole process, on SQLite only: one column
+# of 100,000 rows, where the driver's own work per row is the smallest.
 SHORT_WORKLOADS = [
     ("limit0", LIMIT0_QUERY, 41),
     ("statements", "10000", 21),
     ("cycles", "1000", 7),
+    ("rows1", "SELECT c1 FROM wide", 21),
 ]
+SHORT_ONLY = {"rows1": "sqlite"}
+
+
+def short_mode(workload):
+    """The mode of short_work that runs a workload."""
+    return "query" if workload in ("limit0", "rows1") else workload
 
 
 def measure_process(argv, env, out_dir):
@@ -240,12 +249,14 @@ def run_short(programs, source, connection, workload, argument, pairs, env,
     for i in range(pairs):
         order = ("floor", "library") if i % 2 == 0 else ("library", "floor")
         for side in order:
-            argv = [programs[side], workload, connection, argument]
+            argv = [programs[side], short_mode(workload), connection,
+                    argument]
             sides[side].append(measure_process(argv, env, out_dir))
     # The library's own pages, counted in one more process of its own: the
     # count is work that the floor does not do.
-    own = measure_process([programs["library"], workload, connection,
-                           argument], dict(env, ZR_SHORT_OWN_PAGES="1"),
+    own = measure_process([programs["library"], short_mode(workload),
+                           connection, argument],
+                          dict(env, ZR_SHORT_OWN_PAGES="1"),
                           out_dir)["own_before_connect_kb"]
     f, l = sides["floor"], sides["library"]
     for a, b in zip(f, l):
@@ -292,7 +303,7 @@ def run_short(programs, source, connection, workload, argument, pairs, env,
 
 
 def short_table(results):
-    head = ["source", "workload", "floor CPU ms", "library CPU ms",
+    head = ["source", "workload", "pairs", "floor CPU ms", "library CPU ms",
             "library/floor (p25-p75)", "page faults floor / library (ratio)",
             "peak RSS kB floor / library",
             "RSS before connect kB floor / library (extra)",
@@ -301,10 +312,11 @@ def short_table(results):
              "|" + "|".join(["---"] * len(head)) + "|"]
     for r in results:
         label = {"limit0": "one `LIMIT 0` query",
+                 "rows1": "one query of 100,000 one-column rows",
                  "statements": "%s single-row statements" % r["argument"],
                  "cycles": "%s connect-query-close cycles" % r["argument"]}[
                      r["workload"]]
-        cells = [r["source"], label, fmt(r["floor_ms"]),
+        cells = [r["source"], label, "%d" % r["pairs"], fmt(r["floor_ms"]),
                  fmt(r["library_ms"]),
                  "%.3f (%.3f-%.3f)" % (r["ratio"], r["ratio_p25"],
                                        r["ratio_p75"]),
@@ -440,8 +452,8 @@ def callgrind_short(programs, source, connection, out_dir, env):
         for side in ("floor", "library"):
             path = os.path.join(out_dir, "callgrind.short.%s.%s.%s" % (
                 source, workload, side))
-            ir[side] = program_ir([programs[side], workload, connection,
-                                   argument], path, env)
+            ir[side] = program_ir([programs[side], short_mode(workload),
+                                   connection, argument], path, env)
         figures.append({"source": source, "workload": workload,
                         "argument": argument, "floor_ir": ir["floor"],
                         "library_ir": ir["library"]})
@@ -685,6 +697,8 @@ def main():
             os.sched_setaffinity(0, {args.cpu})
         for source, connection in sources:
             for workload, argument, pairs in SHORT_WORKLOADS:
+                if SHORT_ONLY.get(workload, source) != source:
+                    continue
                 short.append(run_short(programs, source, connection, workload,
                                        argument, args.short_pairs or pairs,
                                        env, args.out))
@@ -729,8 +743,7 @@ def main():
     if results:
         text += table(entries, results, peers, aa)
     if short:
-        text += "\n\nShort work, whole processes (medians of %s pairs):\n\n" % (
-            "/".join(str(r["pairs"]) for r in short[:len(SHORT_WORKLOADS)]))
+        text += "\n\nShort work, whole processes:\n\n"
         text += short_table(short)
     if figures:
         text += "\n\nInstructions per row (valgrind --tool=callgrind):\n\n"

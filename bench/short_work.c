@@ -4,7 +4,7 @@
  * handles as the library does).  Written in C, as the library's callers
  * are, so that neither process carries a C++ run time.
  *
- *   short_work limit0 CONNECTION QUERY   one query read to its end
+ *   short_work query CONNECTION QUERY    one query read to its end
  *   short_work statements CONNECTION N   N single-row statements on one token
  *   short_work cycles CONNECTION N       N connect-query-close cycles
  *
@@ -285,13 +285,13 @@ static long count_of(const char* text) {
 int main(int argc, char** argv) {
   if (argc != 4) {
     fprintf(stderr,
-            "usage: short_work limit0|statements|cycles CONNECTION "
+            "usage: short_work query|statements|cycles CONNECTION "
             "QUERY|COUNT\n");
     return 2;
   }
   const char* workload = argv[1];
   start(argv[2]);
-  if (strcmp(workload, "limit0") == 0) {
+  if (strcmp(workload, "query") == 0) {
     int token = open_token();
     query(token, argv[3]);
     close_token(token);

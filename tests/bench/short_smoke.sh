@@ -18,7 +18,8 @@ check() {  # check WORKLOAD ARGUMENT EXPECTED-ROWS
     exit 1
   fi
 }
-check limit0 "SELECT 1 AS a, 'b' AS b LIMIT 0" 0
+check query "SELECT 1 AS a, 'b' AS b LIMIT 0" 0
+check query "SELECT 1 AS a, 'b' AS b" 1
 check statements 3 3
 check cycles 2 2
 echo "short_smoke: ok"
