@@ -2,8 +2,9 @@
 # run_zrsql.sh RUN-WINE ZRSQL-EXE - zrsql.exe under Wine on the SQLite DSN
 # zrlite (the items table): statements from the command line and from
 # standard input, the delimiter and header options, both catalogue listings,
-# the CSV format, and the failures with their exit status and message.  Each case names its
-# exit status and glob patterns for standard output and standard error.
+# the CSV format, and the failures with their exit status and message.  Each
+# case names its exit status and glob patterns for standard output and
+# standard error.
 set -u
 run_wine=$1 zrsql=$2
 failed=0 cases=0
