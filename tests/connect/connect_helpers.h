@@ -42,6 +42,40 @@ inline std::string FirstRow(int token, const char* sql) {
   return std::string(row, length);
 }
 
+// One hoststring form for a server, as a test parameter: what the token
+// holds once it is connected with it.
+struct ConnectForm {
+  const char* name;
+  std::string hoststring;
+  int odbc_version;
+  const char* data_source_name;
+};
+
+inline void PrintTo(const ConnectForm& c, std::ostream* os) { *os << c.name; }
+
+inline std::string FormName(const testing::TestParamInfo<ConnectForm>& info) {
+  return info.param.name;
+}
+
+// A token connected with the form holds an open connection, a statement
+// handle, the version, the user and data source names and the probed
+// functions, and answers sql with row; zr_close releases it.
+inline void ExpectConnectForm(const ConnectForm& c, const std::string& user,
+                              const char* sql, const std::string& row) {
+  int token = NewToken();
+  ASSERT_EQ(zr_connect(token, c.hoststring.c_str()), 1) << zr_qerr();
+  const token_slot& slot = token_table[token];
+  EXPECT_EQ(slot.state, TOKEN_OPEN);
+  EXPECT_EQ(slot.connected, 1);
+  EXPECT_NE(slot.hstmt, nullptr);
+  EXPECT_EQ(slot.odbc_version, c.odbc_version);
+  EXPECT_EQ(slot.user_name, user);
+  EXPECT_STREQ(slot.data_source_name, c.data_source_name);
+  EXPECT_NE(slot.function_support, 0u);
+  EXPECT_EQ(FirstRow(token, sql), row);
+  EXPECT_EQ(zr_close(token), 1);
+}
+
 // A connect of user/password@dsn with every switch on writes every line of
 // its trace in order, with the versions the driver reports and the password
 // masked; the driver hands the password back in the clear, and no trace

@@ -15,34 +15,14 @@ const std::string kPassword = ZR_PG_PASSWORD;
 // ---- Connects
 // -----------------------------------------------------------------
 
-struct PgCase {
-  const char* name;
-  std::string hoststring;
-  int odbc_version;
-  const char* data_source_name;
-};
-
-void PrintTo(const PgCase& c, std::ostream* os) { *os << c.name; }
-
-class PgForms : public testing::TestWithParam<PgCase> {};
+class PgForms : public testing::TestWithParam<ConnectForm> {};
 
 TEST_P(PgForms, ConnectAndQuery) {
-  const PgCase& c = GetParam();
-  int token = NewToken();
-  ASSERT_EQ(zr_connect(token, c.hoststring.c_str()), 1) << zr_qerr();
-  const token_slot& slot = token_table[token];
-  EXPECT_EQ(slot.state, TOKEN_OPEN);
-  EXPECT_EQ(slot.connected, 1);
-  EXPECT_NE(slot.hstmt, nullptr);
-  EXPECT_EQ(slot.odbc_version, c.odbc_version);
-  EXPECT_EQ(slot.user_name, kUser);
-  EXPECT_STREQ(slot.data_source_name, c.data_source_name);
-  EXPECT_NE(slot.function_support, 0u);
-  EXPECT_EQ(FirstRow(token, "SELECT current_user, 6 * 7"), kUser + "~42");
-  EXPECT_EQ(zr_close(token), 1);
+  ExpectConnectForm(GetParam(), kUser, "SELECT current_user, 6 * 7",
+                    kUser + "~42");
 }
 
-const PgCase kPgCases[] = {
+const ConnectForm kPgForms[] = {
     {"DsnKeyword", "DSN=zrpg;UID=" + kUser + ";PWD=" + kPassword, 0, "zrpg"},
     {"DsnParts", kUser + "/" + kPassword + "@zrpg", 0, "zrpg"},
     {"DsnBracedPassword",
@@ -54,10 +34,7 @@ const PgCase kPgCases[] = {
     {"DsnLessOdbc3", PgConnection() + ";odbc_version=ODBC3", 3, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, PgForms, testing::ValuesIn(kPgCases),
-                         [](const testing::TestParamInfo<PgCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, PgForms, testing::ValuesIn(kPgForms), FormName);
 
 // ---- The full trace
 // -------------------------------------------------------------

@@ -108,30 +108,21 @@ TEST_F(MariaTypes, BinaryValuesAreTheirBytes) {
 
 TEST(MariaRows, RowCountsOfWritesAndDdl) {
   const std::string table = Table("counts");
-  struct Case {
-    std::string sql;
-    const char* count;
-  } cases[] = {
-      {"CREATE TABLE " + table + " (a INT PRIMARY KEY, b TEXT)", "0"},
-      {"INSERT INTO " + table + " VALUES (1, 'x'), (2, 'y'), (3, NULL)", "3"},
-      {"UPDATE " + table + " SET b = 'z' WHERE a > 1", "2"},
-      // The row replaced is deleted and inserted: two rows.
-      {"REPLACE INTO " + table + " VALUES (1, 'r')", "2"},
-      {"REPLACE INTO " + table + " VALUES (4, 'new')", "1"},
-      {"INSERT INTO " + table +
-           " VALUES (4, 'd') ON DUPLICATE KEY UPDATE b = 'dup'",
-       "2"},
-      {"DELETE FROM " + table + " WHERE a = 1", "1"},
-      {"CREATE INDEX " + table + "_b ON " + table + " (b(5))", "0"},
-      {"TRUNCATE " + table, "0"},
-      {"DROP TABLE " + table, "0"},
-  };
-  for (const OdbcVersion& version : kOdbcVersions) {
-    SCOPED_TRACE(version.name);
-    Connected maria(MariaConnection() + version.keyword);
-    for (const Case& c : cases)
-      EXPECT_EQ(AllRows(maria.token, c.sql), Rows{c.count}) << c.sql;
-  }
+  ExpectRowCounts(
+      MariaConnection(),
+      {{"CREATE TABLE " + table + " (a INT PRIMARY KEY, b TEXT)", "0"},
+       {"INSERT INTO " + table + " VALUES (1, 'x'), (2, 'y'), (3, NULL)", "3"},
+       {"UPDATE " + table + " SET b = 'z' WHERE a > 1", "2"},
+       // The row replaced is deleted and inserted: two rows.
+       {"REPLACE INTO " + table + " VALUES (1, 'r')", "2"},
+       {"REPLACE INTO " + table + " VALUES (4, 'new')", "1"},
+       {"INSERT INTO " + table +
+            " VALUES (4, 'd') ON DUPLICATE KEY UPDATE b = 'dup'",
+        "2"},
+       {"DELETE FROM " + table + " WHERE a = 1", "1"},
+       {"CREATE INDEX " + table + "_b ON " + table + " (b(5))", "0"},
+       {"TRUNCATE " + table, "0"},
+       {"DROP TABLE " + table, "0"}});
 }
 
 TEST(MariaRows, FitRuleAtItsEdges) {

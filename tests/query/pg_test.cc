@@ -58,25 +58,15 @@ TEST(PgRows, SameTextAsIsqlThroughTheSameDriver) {
 TEST(PgRows, RowCountsOfWritesAndDdl) {
   // The server is shared by tests running side by side: a table of our own.
   const std::string table = "zrq_counts_" + std::to_string(getpid());
-  struct Case {
-    std::string sql;
-    const char* count;
-  } cases[] = {
-      {"CREATE TABLE " + table + " (a integer, b text)", "0"},
-      {"INSERT INTO " + table + " VALUES (1, 'x'), (2, 'y'), (3, NULL)", "3"},
-      {"UPDATE " + table + " SET b = 'z' WHERE a > 1", "2"},
-      {"DELETE FROM " + table + " WHERE a = 1", "1"},
-      {"CREATE INDEX " + table + "_a ON " + table + " (a)", "0"},
-      {"TRUNCATE " + table, "0"},
-      {"DROP TABLE " + table, "0"},
-  };
-  for (const char* keyword : {"", ";ODBC_VERSION=ODBC3"}) {
-    Connected pg(PgConnection() + keyword);
-    for (const Case& c : cases) {
-      EXPECT_EQ(AllRows(pg.token, c.sql), std::vector<std::string>{c.count})
-          << c.sql << keyword;
-    }
-  }
+  ExpectRowCounts(
+      PgConnection(),
+      {{"CREATE TABLE " + table + " (a integer, b text)", "0"},
+       {"INSERT INTO " + table + " VALUES (1, 'x'), (2, 'y'), (3, NULL)", "3"},
+       {"UPDATE " + table + " SET b = 'z' WHERE a > 1", "2"},
+       {"DELETE FROM " + table + " WHERE a = 1", "1"},
+       {"CREATE INDEX " + table + "_a ON " + table + " (a)", "0"},
+       {"TRUNCATE " + table, "0"},
+       {"DROP TABLE " + table, "0"}});
 }
 
 TEST(PgRows, NoticeIsAWarningAndBecomesThePendingError) {

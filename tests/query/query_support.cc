@@ -11,6 +11,7 @@
 
 #include "capture.h"
 #include "core/state.h"
+#include "odbc_direct.h"
 #include "zorvel2.h"
 
 Connected::Connected(const std::string& hoststring) {
@@ -166,16 +167,9 @@ std::string DirectLastMessage(const std::string& connection_string,
       SQLFetch(stmt);
       SQLGetData(stmt, 1, SQL_C_CHAR, value.data(), fetch_buffer, &indicator);
     }
-    for (SQLSMALLINT record = 1;; ++record) {
-      SQLCHAR state[6];
-      SQLCHAR text[DIAG_MESSAGE_SIZE];
-      SQLSMALLINT length = 0;
-      if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, record, state,
-                                       nullptr, text, DIAG_MESSAGE_SIZE,
-                                       &length)))
-        break;
-      message = reinterpret_cast<char*>(text);
-    }
+    const std::vector<std::string> records =
+        DirectRecords(SQL_HANDLE_STMT, stmt);
+    if (!records.empty()) message = records.back().substr(6);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     SQLDisconnect(dbc);
   } else {
@@ -184,6 +178,17 @@ std::string DirectLastMessage(const std::string& connection_string,
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
   return message;
+}
+
+void ExpectRowCounts(const std::string& hoststring,
+                     const std::vector<CountCase>& cases) {
+  for (const OdbcVersion& version : kOdbcVersions) {
+    SCOPED_TRACE(version.name);
+    Connected token(hoststring + version.keyword);
+    for (const CountCase& c : cases)
+      EXPECT_EQ(AllRows(token.token, c.sql), std::vector<std::string>{c.count})
+          << c.sql;
+  }
 }
 
 std::string Select(const std::vector<std::string>& values) {

@@ -72,6 +72,22 @@ std::string MariaConnection() {
          ";UID=" + ZR_MARIA_USER + ";PWD=" + ZR_MARIA_PASSWORD;
 }
 
+std::vector<std::string> DirectRecords(short handle_type, void* handle) {
+  std::vector<std::string> records;
+  for (SQLSMALLINT record = 1;; ++record) {
+    SQLCHAR state[6] = {0};
+    SQLCHAR message[120] = {0};  // the library's 120 bytes
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(handle_type, handle, record, state,
+                                     nullptr, message, sizeof message,
+                                     &length)))
+      break;
+    records.push_back(std::string(reinterpret_cast<char*>(state)) + " " +
+                      reinterpret_cast<char*>(message));
+  }
+  return records;
+}
+
 DirectConnectResult DirectConnect(const std::string& connection_string,
                                   int completion) {
   SQLHENV env = SQL_NULL_HENV;
@@ -89,17 +105,7 @@ DirectConnectResult DirectConnect(const std::string& connection_string,
       SQL_NTS, reinterpret_cast<SQLCHAR*>(completed), sizeof completed, &length,
       static_cast<SQLUSMALLINT>(completion));
   result.completed = completed;
-  for (SQLSMALLINT record = 1;; ++record) {
-    SQLCHAR state[6] = {0};
-    SQLCHAR message[120] = {0};  // the library's 120 bytes
-    SQLSMALLINT message_length = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, dbc, record, state,
-                                     nullptr, message, sizeof message,
-                                     &message_length)))
-      break;
-    result.records.push_back(std::string(reinterpret_cast<char*>(state)) + " " +
-                             reinterpret_cast<char*>(message));
-  }
+  result.records = DirectRecords(SQL_HANDLE_DBC, dbc);
   if (SQL_SUCCEEDED(result.rc)) SQLDisconnect(dbc);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);

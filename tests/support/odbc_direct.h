@@ -21,11 +21,15 @@ std::string PgConnection();
 // socket), with the test account's user and password.
 std::string MariaConnection();
 
+// The diagnostic records of an ODBC handle (its type and the handle) as
+// "SQLSTATE message", each message read into the library's 120 bytes, so cut
+// to 119 characters as the library cuts it.
+std::vector<std::string> DirectRecords(short handle_type, void* handle);
+
 // One SQLDriverConnect through plain ODBC (ODBC 3) with the completion
 // mode given, and what it left: the answer, the completed connection string
 // (256 bytes offered, as the library offers), and the connection's
-// diagnostic records as "SQLSTATE message", each message cut to 119
-// characters as the library cuts it.  The connection is closed again.
+// diagnostic records (DirectRecords).  The connection is closed again.
 struct DirectConnectResult {
   int rc;
   std::string completed;
