@@ -1,7 +1,8 @@
 // reasons_test.cc - zr_connect on the three real databases (SQLite,
 // PostgreSQL, MariaDB): a connect is made once and without a prompt, so that
 // the completed connection string is the driver's own and a refused connect
-// reports the driver's or the server's own reason.
+// reports the driver's or the server's own reason; zr_server_vsn then still
+// asks the token's connection handle.
 #include <sql.h>
 #include <sqlext.h>
 #include <string.h>
@@ -142,6 +143,17 @@ TEST_P(Refused, ReportsTheDriversOwnReasonAfterOneAttempt) {
   // The driver manager saw one connect, told not to prompt.
   EXPECT_EQ(Count(log, "[SQLDriverConnect.c]"), 2);  // entry, exit
   EXPECT_EQ(Count(log, "Completion = 0\n"), 1);
+
+  // The token keeps its connection handle, which zr_server_vsn asks: the
+  // driver manager refuses (no connection is open) and the answer is " ".
+  zr_traceon(TRACE_DIAGNOSTICS);
+  const char* version = nullptr;
+  output = Traced([&] { version = zr_server_vsn(token); });
+  zr_traceoff();
+  EXPECT_STREQ(version, " ");
+  EXPECT_EQ(zr_qern(), ZR_OK);
+  ASSERT_EQ(DiagnosticRecords(output.out).size(), 1u);
+  EXPECT_EQ(DiagnosticRecords(output.out)[0].substr(0, 5), "08003");
   EXPECT_EQ(zr_close(token), 1);
 }
 
