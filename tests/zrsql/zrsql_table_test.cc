@@ -83,12 +83,16 @@ TEST(ZrsqlTable, InputFormatsAndFailures) {
        "select 2 as b",
        std::string("a\n1\n") + kScriptOut + "b\n2\nc\n3\n"},
       {"two statements in one argument",
-       {"HOST", "select 1 as a; select 2 as b;"}, "", "a\n1\nb\n2\n"},
+       {"HOST", "select 1 as a; select 2 as b;"},
+       "",
+       "a\n1\nb\n2\n"},
       {"after -- every argument is SQL",
-       {"HOST", "--", "-- only a comment", "select 1 as a"}, "",
+       {"HOST", "--", "-- only a comment", "select 1 as a"},
+       "",
        "a\n1\n"},
       {"options after the hoststring",
-       {"HOST", "select 1 as a, 2 as b", "-n", "--delimiter", ","}, "",
+       {"HOST", "select 1 as a, 2 as b", "-n", "--delimiter", ","},
+       "",
        "1,2\n"},
       {"row counts",
        {"HOST",
@@ -96,31 +100,56 @@ TEST(ZrsqlTable, InputFormatsAndFailures) {
         "insert into t values (1, 'x'), (2, 'y');"
         "update t set v = 'z' where id = 2;"
         "select v from t order by id"},
-       "", "0\n2\n1\nv\nx\nz\n"},
+       "",
+       "0\n2\n1\nv\nx\nz\n"},
 
       // Failures: source and line; the first one ends the run.
-      {"failing file", {"HOST", "-f", "FAILING", "select 9 as z"}, "",
-       "a\n1\n", "zrsql: FAILING:3: zr_result failed: ", 1},
+      {"failing file",
+       {"HOST", "-f", "FAILING", "select 9 as z"},
+       "",
+       "a\n1\n",
+       "zrsql: FAILING:3: zr_result failed: ",
+       1},
       {"failing file, --continue",
-       {"--continue", "HOST", "-f", "FAILING", "select 9 as z"}, "",
-       "a\n1\nb\n2\nz\n9\n", "zrsql: FAILING:3: zr_result failed: ", 1},
+       {"--continue", "HOST", "-f", "FAILING", "select 9 as z"},
+       "",
+       "a\n1\nb\n2\nz\n9\n",
+       "zrsql: FAILING:3: zr_result failed: ",
+       1},
       {"failing argument",
        {"HOST", "select 1 as a", "select 2 as b;\n select * from nosuch_table",
         "select 3 as c"},
-       "", "a\n1\nb\n2\n", "zrsql: argument 2:2: zr_result failed: ", 1},
-      {"failing stdin", {"HOST"}, "select 1 as a;\nselect * from nosuch_table",
-       "a\n1\n", "zrsql: <stdin>:2: zr_result failed: ", 1},
+       "",
+       "a\n1\nb\n2\n",
+       "zrsql: argument 2:2: zr_result failed: ",
+       1},
+      {"failing stdin",
+       {"HOST"},
+       "select 1 as a;\nselect * from nosuch_table",
+       "a\n1\n",
+       "zrsql: <stdin>:2: zr_result failed: ",
+       1},
 
       // Formats.
-      {"delimited", {"--format", "delimited", "HOST", kValues}, "",
+      {"delimited",
+       {"--format", "delimited", "HOST", kValues},
+       "",
        "c1~c2~c3~c4~c5\na,b~say \"hi\"~l1\nl2~~\n"},
-      {"csv", {"--format", "csv", "HOST", kValues}, "",
+      {"csv",
+       {"--format", "csv", "HOST", kValues},
+       "",
        "c1,c2,c3,c4,c5\r\n\"a,b\",\"say \"\"hi\"\"\",\"l1\nl2\",,\r\n"},
       {"csv, no header, a lone empty value",
-       {"--format", "csv", "-n", "HOST", "select '' as e"}, "", "\"\"\r\n"},
-      {"tsv", {"--format", "tsv", "HOST", kValues}, "",
+       {"--format", "csv", "-n", "HOST", "select '' as e"},
+       "",
+       "\"\"\r\n"},
+      {"tsv",
+       {"--format", "tsv", "HOST", kValues},
+       "",
        "c1\tc2\tc3\tc4\tc5\na,b\tsay \"hi\"\tl1\\nl2\t\t\n"},
-      {"aligned", {"--format", "aligned", "HOST", kValues}, "",
+      {"aligned",
+       {"--format", "aligned", "HOST", kValues},
+       "",
        " c1  |    c2    | c3 | c4 | c5\n"
        "-----+----------+----+----+----\n"
        " a,b | say \"hi\" | l1+|    | \n"
@@ -131,15 +160,24 @@ TEST(ZrsqlTable, InputFormatsAndFailures) {
         "create temporary table t (id integer);"
         "insert into t values (1), (2);"
         "select id as n from t where id > 5"},
-       "", "(0 rows affected)\n\n(2 rows affected)\n\n n\n---\n(0 rows)\n\n"},
+       "",
+       "(0 rows affected)\n\n(2 rows affected)\n\n n\n---\n(0 rows)\n\n"},
       {"a value holding the split delimiter",
-       {"--format", "csv", "HOST", "select 'a\x1f" "b' as v, 1 as w"}, "",
+       {"--format", "csv", "HOST",
+        "select 'a\x1f"
+        "b' as v, 1 as w"},
+       "",
        "v,w\r\n",
        "zrsql: argument 1:1: row 1 splits into 3 values, but the header has "
        "2 columns (a value holds the byte 0x1F); use --format delimited\n",
        1},
-      {"the same value delimited", {"HOST", "select 'a\x1f" "b' as v"}, "",
-       "v\na\x1f" "b\n"},
+      {"the same value delimited",
+       {"HOST",
+        "select 'a\x1f"
+        "b' as v"},
+       "",
+       "v\na\x1f"
+       "b\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args;
@@ -160,7 +198,8 @@ TEST(ZrsqlTable, InputFormatsAndFailures) {
       EXPECT_EQ(run.err, "") << c.name;
     } else {
       EXPECT_EQ(run.err.compare(0, err_start.size(), err_start), 0)
-          << c.name << "\n" << run.err;
+          << c.name << "\n"
+          << run.err;
       EXPECT_EQ(Count(run.err, "zrsql: "), 1) << c.name << "\n" << run.err;
     }
     // The hoststring, which may hold a password, shows nowhere.
@@ -170,8 +209,7 @@ TEST(ZrsqlTable, InputFormatsAndFailures) {
 }
 
 TEST(ZrsqlTable, TimingGoesToStandardError) {
-  ZrsqlRun run =
-      RunZrsql({"--timing", Host(), "select 1 as a; select 2 as b"});
+  ZrsqlRun run = RunZrsql({"--timing", Host(), "select 1 as a; select 2 as b"});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.out, "a\n1\nb\n2\n");
   EXPECT_TRUE(std::regex_match(
@@ -203,8 +241,8 @@ std::vector<std::string> LibraryRows(const std::string& host,
   EXPECT_EQ(zr_delimiter(token, "\x1f"), 1);
   EXPECT_EQ(zr_connect(token, host.c_str()), 1) << zr_qerr();
   EXPECT_EQ(zr_send(token, sql.c_str()), 1);
-  int ok = zr_result(token, row, &status, &length, delimiter,
-                     &delimiter_length);
+  int ok =
+      zr_result(token, row, &status, &length, delimiter, &delimiter_length);
   while (ok && status == ZR_ROW) {
     std::string line;
     size_t begin = 0;

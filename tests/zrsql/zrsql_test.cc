@@ -2,7 +2,11 @@
 // error texts and exit codes, the listings of the test-local ODBC
 // configuration, standard input mode, and passwords kept out of every
 // output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -369,11 +373,9 @@ TEST(Zrsql, HelpTellsWhatEachOptionDoes) {
             std::string::npos)
       << help.out;
 
-  const std::string script = std::string(ZR_TEST_WORK_DIR) + "/" +
-                             RunningTestName() + ".sql";
-  {
-    std::ofstream(script) << "select 1 as a;\nselect 2 as b;\n";
-  }
+  const std::string script =
+      std::string(ZR_TEST_WORK_DIR) + "/" + RunningTestName() + ".sql";
+  { std::ofstream(script) << "select 1 as a;\nselect 2 as b;\n"; }
   using Check = std::function<void(const std::string&)>;
   const std::map<std::string, Check> probes = {
       {"file",
@@ -394,9 +396,9 @@ TEST(Zrsql, HelpTellsWhatEachOptionDoes) {
        }},
       {"delimiter",
        [&](const std::string& f) {
-         EXPECT_EQ(RunZrsql({f, ",,,,", "@zrlite", "select 1 as a, 2 as b"})
-                       .out,
-                   "a,,,b\n1,,,2\n");
+         EXPECT_EQ(
+             RunZrsql({f, ",,,,", "@zrlite", "select 1 as a, 2 as b"}).out,
+             "a,,,b\n1,,,2\n");
        }},
       {"no-header",
        [&](const std::string& f) {
@@ -471,6 +473,52 @@ TEST(Zrsql, HelpTellsWhatEachOptionDoes) {
   // zrsql takes no option that the help leaves out.
   for (const char* option : {"-c", "-F", "-q", "--csv", "--quiet"}) {
     EXPECT_EQ(RunZrsql({option, "@zrlite", "select 1"}).code, 2) << option;
+  }
+}
+
+// While zrsql runs, the process list shows its arguments with the
+// hoststring wiped, wherever the hoststring stands among them.
+TEST(Zrsql, HoststringLeavesTheProcessList) {
+  const std::string secret = "Pw-in-argv-7Q";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"me/" + secret + "@zrlite"},
+        std::vector<std::string>{"-n", "--", "DSN=zrlite;PWD=" + secret}}) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    std::vector<char*> argv = {const_cast<char*>(ZRSQL_PATH)};
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(input[0], 0);
+      close(input[1]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execv(ZRSQL_PATH, argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    // zrsql waits for its statements on standard input, still open here;
+    // the arguments are its own once the path of zrsql leads them.
+    const std::string program = std::string(ZRSQL_PATH) + '\0';
+    std::string cmdline;
+    for (int i = 0; i < 500; i++) {
+      cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+      if (cmdline.rfind(program, 0) == 0 &&
+          cmdline.find(secret) == std::string::npos) {
+        break;
+      }
+      usleep(10000);
+    }
+    EXPECT_EQ(kill(pid, 0), 0) << "zrsql ended early";
+    EXPECT_EQ(cmdline.rfind(program, 0), 0u) << cmdline;
+    EXPECT_EQ(cmdline.find(secret), std::string::npos) << cmdline;
+    EXPECT_EQ(cmdline.find("zrlite"), std::string::npos) << cmdline;
+    close(input[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
 }
 

@@ -79,11 +79,20 @@ static void put_tsv(const char* value, int length) {
   int i;
   for (i = 0; i < length; i++) {
     switch (value[i]) {
-      case '\\': fputs("\\\\", stdout); break;
-      case '\t': fputs("\\t", stdout); break;
-      case '\n': fputs("\\n", stdout); break;
-      case '\r': fputs("\\r", stdout); break;
-      default: putchar(value[i]);
+      case '\\':
+        fputs("\\\\", stdout);
+        break;
+      case '\t':
+        fputs("\\t", stdout);
+        break;
+      case '\n':
+        fputs("\\n", stdout);
+        break;
+      case '\r':
+        fputs("\\r", stdout);
+        break;
+      default:
+        putchar(value[i]);
     }
   }
 }

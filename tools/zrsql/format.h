@@ -17,11 +17,11 @@ enum format { FORMAT_DELIMITED, FORMAT_ALIGNED, FORMAT_CSV, FORMAT_TSV };
 
 /* One result set on its way out. */
 struct printer {
-  int format;    /* enum format */
-  int header;    /* print the header row (and, aligned, the footer) */
-  int columns;   /* values in the header row; 0 in delimited format */
-  long rows;     /* data rows printed (aligned: kept) */
-  char* kept;    /* aligned: the rows, each a length and its bytes */
+  int format;  /* enum format */
+  int header;  /* print the header row (and, aligned, the footer) */
+  int columns; /* values in the header row; 0 in delimited format */
+  long rows;   /* data rows printed (aligned: kept) */
+  char* kept;  /* aligned: the rows, each a length and its bytes */
   size_t kept_length;
   size_t kept_size;
   int out_of_memory;

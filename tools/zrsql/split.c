@@ -165,8 +165,8 @@ static int feed(struct splitter* s, int c) {
       append(s, c);
       if (c == '$' && !s->out_of_memory &&
           s->length >= s->body + s->tag_length &&
-          memcmp(s->text + s->length - s->tag_length, s->tag,
-                 s->tag_length) == 0) {
+          memcmp(s->text + s->length - s->tag_length, s->tag, s->tag_length) ==
+              0) {
         s->state = SPLIT_NORMAL;
       }
       return 0;

@@ -17,13 +17,13 @@
 /* Where the splitter stands; interactive prompts show it. */
 enum split_state {
   SPLIT_NORMAL,
-  SPLIT_QUOTE,         /* inside '...' */
-  SPLIT_IDENTIFIER,    /* inside "..." */
-  SPLIT_BACKTICK,      /* inside `...` */
-  SPLIT_DOLLAR_TAG,    /* after a '$' that may open a dollar quote */
-  SPLIT_DOLLAR,        /* inside $tag$...$tag$ */
-  SPLIT_LINE_COMMENT,  /* after -- up to the end of the line */
-  SPLIT_BLOCK_COMMENT  /* inside slash-star ... star-slash */
+  SPLIT_QUOTE,        /* inside '...' */
+  SPLIT_IDENTIFIER,   /* inside "..." */
+  SPLIT_BACKTICK,     /* inside `...` */
+  SPLIT_DOLLAR_TAG,   /* after a '$' that may open a dollar quote */
+  SPLIT_DOLLAR,       /* inside $tag$...$tag$ */
+  SPLIT_LINE_COMMENT, /* after -- up to the end of the line */
+  SPLIT_BLOCK_COMMENT /* inside slash-star ... star-slash */
 };
 
 #define SPLIT_TAG_MAX 64
@@ -41,8 +41,8 @@ struct splitter {
   int out_of_memory; /* the statement could not be kept whole */
   char tag[SPLIT_TAG_MAX + 2]; /* the dollar quote's "$tag$" */
   size_t tag_length;
-  size_t body;       /* where a dollar quote's or comment's body starts */
-  size_t comment;    /* where the comment being read starts in text */
+  size_t body;    /* where a dollar quote's or comment's body starts */
+  size_t comment; /* where the comment being read starts in text */
 };
 
 /* A splitter at line 1 of a new source. */

@@ -92,8 +92,8 @@ static const char usage_text[] =
 
 /* The first two lines of the help, for a bad command line. */
 static void usage(void) {
-  fprintf(stderr, "%.*s",
-          (int)(strstr(usage_text, "\n\n") - usage_text + 1), usage_text);
+  fprintf(stderr, "%.*s", (int)(strstr(usage_text, "\n\n") - usage_text + 1),
+          usage_text);
   fputs("Try 'zrsql --help' for more.\n", stderr);
 }
 
@@ -176,8 +176,7 @@ static int fail(const struct place* at, const char* call) {
   fflush(stdout);
   fputs("zrsql: ", stderr);
   put_place(at);
-  fprintf(stderr, "%s failed: %.*s (status %d)\n", call, (int)n, text,
-          number);
+  fprintf(stderr, "%s failed: %.*s (status %d)\n", call, (int)n, text, number);
   return 0;
 }
 
@@ -194,7 +193,8 @@ static double now_ms(void) {
 #endif
 }
 
-/* ---- one statement -------------------------------------------------------- */
+/* ---- one statement --------------------------------------------------------
+ */
 
 /* 1 when the text is a signed decimal number, as a row count is. */
 static int is_count(const char* text, int length) {
@@ -258,8 +258,7 @@ static int answer(int token, const char* sql, const struct settings* set,
       }
       return 0;
     }
-    if (!zr_fetch(token, row, &status, &length, delimiter,
-                  &delimiter_length)) {
+    if (!zr_fetch(token, row, &status, &length, delimiter, &delimiter_length)) {
       print_end(&printer);
       return fail(at, "zr_fetch");
     }
@@ -293,7 +292,8 @@ static int statement(int token, const struct splitter* s,
   return ok;
 }
 
-/* ---- sources of statements ------------------------------------------------ */
+/* ---- sources of statements ------------------------------------------------
+ */
 
 /* The run so far: 0 once a statement failed. */
 static int all_ok = 1;
@@ -315,7 +315,8 @@ static int run_text(int token, const char* text, const char* source,
       split_next(&s);
     }
   }
-  if (more && split_finish(&s)) more = go_on(statement(token, &s, set, source), set);
+  if (more && split_finish(&s))
+    more = go_on(statement(token, &s, set, source), set);
   split_free(&s);
   return more;
 }
@@ -362,12 +363,18 @@ static int run_file(int token, const char* path, const struct settings* set) {
 static const char* prompt(const struct splitter* s) {
   if (!split_open(s)) return "zrsql=> ";
   switch (s->state) {
-    case SPLIT_QUOTE: return "zrsql'> ";
-    case SPLIT_IDENTIFIER: return "zrsql\"> ";
-    case SPLIT_BACKTICK: return "zrsql`> ";
-    case SPLIT_DOLLAR: return "zrsql$> ";
-    case SPLIT_BLOCK_COMMENT: return "zrsql*> ";
-    default: return "zrsql-> ";
+    case SPLIT_QUOTE:
+      return "zrsql'> ";
+    case SPLIT_IDENTIFIER:
+      return "zrsql\"> ";
+    case SPLIT_BACKTICK:
+      return "zrsql`> ";
+    case SPLIT_DOLLAR:
+      return "zrsql$> ";
+    case SPLIT_BLOCK_COMMENT:
+      return "zrsql*> ";
+    default:
+      return "zrsql-> ";
   }
 }
 
@@ -395,13 +402,14 @@ static void run_interactive(int token, const struct settings* set) {
   split_free(&s);
 }
 
-/* ---- connecting ------------------------------------------------------------ */
+/* ---- connecting ------------------------------------------------------------
+ */
 
 /* After a failed connect: a hoststring of one bare word names a user, but
  * was most likely meant as a data source. */
 static void hint(const char* hoststring) {
-  if (zr_qern() == ZR_ODBC_ERROR && hoststring[strcspn(hoststring, "@/;=")] ==
-                                        '\0' &&
+  if (zr_qern() == ZR_ODBC_ERROR &&
+      hoststring[strcspn(hoststring, "@/;=")] == '\0' &&
       strstr(zr_qerr(), "Data source name not found") != NULL) {
     fprintf(stderr, "zrsql: did you mean @%s (the data source %s)?\n",
             hoststring, hoststring);
@@ -454,8 +462,13 @@ struct source {
   int is_file;
 };
 
-enum { OPT_FORMAT = 256, OPT_CONTINUE, OPT_TIMING, OPT_LIST_DSN,
-       OPT_LIST_DRIVERS };
+enum {
+  OPT_FORMAT = 256,
+  OPT_CONTINUE,
+  OPT_TIMING,
+  OPT_LIST_DSN,
+  OPT_LIST_DRIVERS
+};
 
 /* What the command line leaves on the heap, released by main. */
 static char* hoststring;
