@@ -1,7 +1,9 @@
 /*
  * lineedit.c - interactive lines through libedit's readline interface, or
- * through standard input where zrsql was built without it.  The history
- * lives as long as the session and is written to no file.
+ * through standard input where libedit is not at hand.  libedit is loaded
+ * only when a session asks for a line, so that the short runs of zrsql on
+ * files and arguments do not pay for loading it.  The history lives as long
+ * as the session and is written to no file.
  */
 #include "lineedit.h"
 
@@ -9,16 +11,38 @@
 #include <stdlib.h>
 #include <string.h>
 
-#ifdef ZRSQL_LIBEDIT
-#include <editline/readline.h>
+#ifdef ZRSQL_LIBEDIT_SONAME
+#include <dlfcn.h>
 
-char* edit_read(const char* prompt) { return readline(prompt); }
+static char* (*edit_readline)(const char*);
+static int (*edit_add_history)(const char*);
 
-void edit_remember(const char* line) { add_history(line); }
-
+/* 1 when libedit's two calls are at hand. */
+static int have_libedit(void) {
+  static int tried;
+  if (!tried) {
+    void* library = dlopen(ZRSQL_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+    tried = 1;
+    if (library) {
+      /* The POSIX way from dlsym's object pointer to a function pointer. */
+      *(void**)(&edit_readline) = dlsym(library, "readline");
+      *(void**)(&edit_add_history) = dlsym(library, "add_history");
+    }
+    if (!edit_readline || !edit_add_history) {
+      edit_readline = NULL;
+      edit_add_history = NULL;
+    }
+  }
+  return edit_readline != NULL;
+}
 #else
+static int have_libedit(void) { return 0; }
+static char* (*edit_readline)(const char*);
+static int (*edit_add_history)(const char*);
+#endif
 
-char* edit_read(const char* prompt) {
+/* A line of standard input after the prompt, by hand. */
+static char* plain_line(const char* prompt) {
   size_t size = 256;
   size_t length = 0;
   char* line = (char*)malloc(size);
@@ -43,6 +67,11 @@ char* edit_read(const char* prompt) {
   return line;
 }
 
-void edit_remember(const char* line) { (void)line; }
+char* edit_read(const char* prompt) {
+  if (have_libedit()) return edit_readline(prompt);
+  return plain_line(prompt);
+}
 
-#endif
+void edit_remember(const char* line) {
+  if (have_libedit()) edit_add_history(line);
+}
