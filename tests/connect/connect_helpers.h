@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/state.h"
+#include "internals.h"
 #include "trace_helpers.h"
 #include "zorvel2.h"
 
@@ -64,7 +64,7 @@ inline void ExpectConnectForm(const ConnectForm& c, const std::string& user,
                               const char* sql, const std::string& row) {
   int token = NewToken();
   ASSERT_EQ(zr_connect(token, c.hoststring.c_str()), 1) << zr_qerr();
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   EXPECT_EQ(slot.state, TOKEN_OPEN);
   EXPECT_EQ(slot.connected, 1);
   EXPECT_NE(slot.hstmt, nullptr);
@@ -117,7 +117,7 @@ inline void ExpectEveryConnectLine(const std::string& user,
        "   ODBC Driver Name: " + driver_name,
        Re("   ODBC Driver Version: " + v),
        "Leaving  zr_connect (OK)"});
-  EXPECT_NE(std::string(token_table[token].completed_connection_string)
+  EXPECT_NE(std::string(zr_test::Slot(token).completed_connection_string)
                 .find(password),
             std::string::npos);
   for (const std::string& line : output.err)

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "connect_helpers.h"
-#include "core/state.h"
+#include "internals.h"
 #include "odbc_direct.h"
 
 namespace {
@@ -132,9 +132,9 @@ TEST_P(FullTrace, EveryLineInOrder) {
   EXPECT_EQ(output.out, Lines{});
   // The driver hands the password back in the clear (perhaps cut with the
   // rest at 255 characters); only the trace masks it.
-  EXPECT_TRUE(CarriesPassword(token_table[token].completed_connection_string,
+  EXPECT_TRUE(CarriesPassword(zr_test::Slot(token).completed_connection_string,
                               c.password))
-      << token_table[token].completed_connection_string;
+      << zr_test::Slot(token).completed_connection_string;
   zr_exit();
   unlink(db_path);
 }
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullTrace, testing::ValuesIn(kTraceCases),
 
 // What a connected token holds.
 void ExpectConnected(int token) {
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   EXPECT_EQ(slot.state, TOKEN_OPEN);
   EXPECT_NE(slot.hdbc, nullptr);
   EXPECT_NE(slot.hstmt, nullptr);
@@ -199,7 +199,7 @@ TEST_P(Forms, ConnectAndQuery) {
   ASSERT_EQ(zr_connect(token, hoststring.c_str()), 1) << zr_qerr();
   EXPECT_EQ(zr_qern(), ZR_OK);
   ExpectConnected(token);
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   EXPECT_EQ(slot.odbc_version, c.odbc_version);
   EXPECT_STREQ(slot.user_name, c.user_name);
   EXPECT_STREQ(slot.data_source_name, c.data_source_name);
@@ -260,7 +260,7 @@ TEST_P(Failures, OdbcErrorWithTheMessage) {
   Output output = Traced([&] { ok = zr_connect(token, c.hoststring); });
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
-  EXPECT_EQ(zr_state.status_detail, ZR_DETAIL_CONNECT);
+  EXPECT_EQ(zr_test::State().status_detail, ZR_DETAIL_CONNECT);
   const std::string message = zr_qerr();
   EXPECT_NE(message.find(c.message), std::string::npos) << message;
   // The record on standard output carries the same message.
@@ -269,7 +269,7 @@ TEST_P(Failures, OdbcErrorWithTheMessage) {
                    "SQL_ERROR (state code text)",
                    "      " + std::string(c.sqlstate) + " 0 " + message}));
   EXPECT_EQ(output.err.back(), "Leaving  zr_connect (ERR)");
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   EXPECT_EQ(slot.state, TOKEN_OPEN);
   EXPECT_NE(slot.hdbc, nullptr);
   EXPECT_EQ(slot.hstmt, nullptr);
@@ -310,7 +310,7 @@ class Refusals : public testing::TestWithParam<RefusalCase> {};
 TEST_P(Refusals, NothingChanges) {
   const RefusalCase& c = GetParam();
   for (int i = 0; i < c.initialise; ++i) NewToken();
-  token_slot& slot = token_table[1];
+  zr_test::SlotView slot = zr_test::Slot(1);
   slot.odbc_version = 9;
   slot.pending_error = 9;
   zr_traceon(TRACE_CALLS);
@@ -319,7 +319,7 @@ TEST_P(Refusals, NothingChanges) {
   Output output = Traced([&] { ok = zr_connect(c.token, c.hoststring); });
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(zr_qern(), c.status);
-  EXPECT_EQ(zr_state.status_detail, 0);
+  EXPECT_EQ(zr_test::State().status_detail, 0);
   // The hoststring line comes before every check, masked.
   std::string shown = "u/********@d";
   if (c.hoststring == nullptr || c.hoststring[0] == '\0') shown = "";
@@ -381,7 +381,7 @@ TEST_P(AdminSpecial, CatalogueTokenWithoutConnection) {
              "   Leaving  check_adminspecial (OK)",
              "Leaving  zr_connect (OK) special"}}));
   EXPECT_EQ(output.out, Lines{});
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   EXPECT_EQ(slot.state, TOKEN_SPECIAL);
   EXPECT_EQ(slot.catalog_kind, CATALOG_NONE);
   EXPECT_EQ(slot.fetch_direction, SQL_FETCH_FIRST);
@@ -429,7 +429,7 @@ TEST_P(SecondConnect, ReleasesFirstAndFollowsTheNewConnect) {
   // The environment holds no connection handle any more when the version
   // is set again (else HY010 and detail 2).
   EXPECT_EQ(CountLines(output.err, "Leaving  zr_init_op (OK)"), 1);
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   EXPECT_EQ(slot.state, c.state);
   if (c.state == TOKEN_SPECIAL) {
     EXPECT_EQ(slot.connected, 0);

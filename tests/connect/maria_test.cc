@@ -4,7 +4,7 @@
 #include <string>
 
 #include "connect_helpers.h"
-#include "core/state.h"
+#include "internals.h"
 #include "odbc_direct.h"
 
 namespace {

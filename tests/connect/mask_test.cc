@@ -7,7 +7,7 @@
 #include <string>
 
 #include "connect_helpers.h"
-#include "core/state.h"
+#include "internals.h"
 
 namespace {
 
@@ -254,7 +254,7 @@ struct Built {
 // hoststring and the result.
 Built BuildAndMask(const std::string& daemon_path,
                    const std::string& hoststring) {
-  token_slot& slot = token_table[1];
+  zr_test::SlotView slot = zr_test::Slot(1);
   snprintf(slot.daemon_path, sizeof slot.daemon_path, "%s",
            daemon_path.c_str());
   slot.odbc_version = 0;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "connect_helpers.h"
-#include "core/state.h"
+#include "internals.h"
 #include "odbc_direct.h"
 
 namespace {
@@ -56,11 +56,11 @@ TEST_P(PgWrongPassword, RefusedByTheServer) {
   Output output = Traced([&] { ok = zr_connect(token, GetParam().c_str()); });
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
-  EXPECT_EQ(zr_state.status_detail, ZR_DETAIL_CONNECT);
+  EXPECT_EQ(zr_test::State().status_detail, ZR_DETAIL_CONNECT);
   std::string message = zr_qerr();
   EXPECT_NE(message.find("password authentication failed"), std::string::npos)
       << message;
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   EXPECT_EQ(slot.state, TOKEN_OPEN);
   EXPECT_EQ(slot.connected, 0);
   EXPECT_EQ(slot.hstmt, nullptr);

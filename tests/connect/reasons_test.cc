@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "connect_helpers.h"
-#include "core/state.h"
+#include "internals.h"
 #include "odbc_direct.h"
 
 namespace {
@@ -67,7 +67,7 @@ TEST_P(Completed, SameAsACompletingConnect) {
   const std::string trace = StartDmTrace();
   ASSERT_EQ(zr_connect(token, GetParam().hoststring.c_str()), 1) << zr_qerr();
   const std::string log = StopDmTrace(trace);
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   const std::string completed = slot.completed_connection_string;
   DirectConnectResult direct =
       DirectConnect(slot.connection_string, SQL_DRIVER_COMPLETE);
@@ -124,12 +124,12 @@ TEST_P(Refused, ReportsTheDriversOwnReasonAfterOneAttempt) {
   zr_traceoff();
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
-  EXPECT_EQ(zr_state.status_detail, ZR_DETAIL_CONNECT);
+  EXPECT_EQ(zr_test::State().status_detail, ZR_DETAIL_CONNECT);
   const std::string qerr = zr_qerr();
   EXPECT_NE(qerr.find(c.reason), std::string::npos) << qerr;
 
   DirectConnectResult direct =
-      DirectConnect(token_table[token].connection_string, SQL_DRIVER_NOPROMPT);
+      DirectConnect(zr_test::Slot(token).connection_string, SQL_DRIVER_NOPROMPT);
   EXPECT_EQ(direct.rc, SQL_ERROR);
   ASSERT_FALSE(direct.records.empty());
   EXPECT_EQ(qerr, direct.records.back().substr(6));

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "connect_helpers.h"
-#include "core/state.h"
+#include "internals.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_P(Ends, StatusAndWhatTheTokenHolds) {
   Output output = Traced([&] { ok = zr_connect(token, c.hoststring); });
   EXPECT_EQ(ok, c.ok);
   EXPECT_EQ(zr_qern(), c.status);
-  EXPECT_EQ(zr_state.status_detail, c.detail);
+  EXPECT_EQ(zr_test::State().status_detail, c.detail);
   std::string qerr = zr_qerr();
   EXPECT_NE(qerr.find(c.qerr), std::string::npos) << qerr;
   EXPECT_EQ(output.err.back(),
@@ -75,7 +75,7 @@ TEST_P(Ends, StatusAndWhatTheTokenHolds) {
   const Lines connects = Only(ReadLog(log), {"SQLDriverConnect"});
   ASSERT_EQ(connects.size(), 1u);
   EXPECT_EQ(connects[0].rfind("SQLDriverConnect 0 256 ", 0), 0u) << connects[0];
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   EXPECT_EQ(slot.state, TOKEN_OPEN);
   EXPECT_EQ(slot.connected, c.connected);
   EXPECT_EQ(slot.hstmt != nullptr, c.statement);
@@ -132,8 +132,8 @@ TEST_P(Probe, FunctionSupportBits) {
   const ProbeCase& c = GetParam();
   int token = NewToken();
   ASSERT_EQ(zr_connect(token, c.hoststring), 1) << zr_qerr();
-  EXPECT_EQ(token_table[token].function_support, c.support);
-  EXPECT_NE(token_table[token].hstmt, nullptr);
+  EXPECT_EQ(zr_test::Slot(token).function_support, c.support);
+  EXPECT_NE(zr_test::Slot(token).hstmt, nullptr);
 }
 
 const ProbeCase kProbeCases[] = {
@@ -234,7 +234,7 @@ TEST_P(Returned, CutByTheDriverManagerTo255) {
   while (static_cast<int>(expected.size()) < c.returned)
     expected += "1234567890";
   expected.resize(c.returned);
-  EXPECT_EQ(std::string(token_table[token].completed_connection_string),
+  EXPECT_EQ(std::string(zr_test::Slot(token).completed_connection_string),
             expected);
   EXPECT_EQ(
       CountLines(output.err, "Returned Connection string[1]: " + expected), 1);
@@ -261,7 +261,7 @@ TEST(ReturnedPassword, ShownMasked) {
                     "DSN=zrscript;UID=u;OUTCONN={DSN=x;PWD={a;b}}}};Y=1}");
   });
   ASSERT_EQ(ok, 1) << zr_qerr();
-  EXPECT_STREQ(token_table[token].completed_connection_string,
+  EXPECT_STREQ(zr_test::Slot(token).completed_connection_string,
                "DSN=x;PWD={a;b}};Y=1");
   EXPECT_EQ(CountLines(output.err,
                        "Returned Connection string[1]: "
@@ -340,7 +340,7 @@ TEST(SecondConnect, ReleasesInCloseOrderBeforeConnectingAgain) {
   int token = NewToken();
   ASSERT_EQ(zr_connect(token, "DSN=zrscript;UID=first"), 1) << zr_qerr();
   ASSERT_EQ(zr_connect(token, "DSN=zrscript;UID=second"), 1) << zr_qerr();
-  EXPECT_STREQ(token_table[token].user_name, "second");
+  EXPECT_STREQ(zr_test::Slot(token).user_name, "second");
   Lines calls = Only(ReadLog(log), {"SQLDriverConnect", "SQLFreeHandle STMT",
                                     "SQLDisconnect", "SQLFreeHandle DBC"});
   ASSERT_EQ(calls.size(), 5u);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "connect_helpers.h"
-#include "core/state.h"
+#include "internals.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class Build : public testing::TestWithParam<BuildCase> {};
 
 TEST_P(Build, ConnectionStringAndVersion) {
   const BuildCase& c = GetParam();
-  token_slot& slot = token_table[1];
+  zr_test::SlotView slot = zr_test::Slot(1);
   snprintf(slot.daemon_path, sizeof slot.daemon_path, "%s",
            c.daemon_path.c_str());
   memset(slot.connection_string, 'Q', sizeof slot.connection_string);

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "control_helpers.h"
-#include "core/state.h"
+#include "internals.h"
 
 namespace {
 
@@ -15,9 +15,11 @@ std::string Buffer(const std::string& text) {
   return buffer;
 }
 
-std::string Synonym() { return std::string(zr_state.synonym, REGISTER_SIZE); }
+std::string Synonym() {
+  return std::string(zr_test::State().synonym, REGISTER_SIZE);
+}
 std::string Hoststring() {
-  return std::string(zr_state.hoststring, REGISTER_SIZE);
+  return std::string(zr_test::State().hoststring, REGISTER_SIZE);
 }
 
 TEST(SameText, EqualRegardlessOfAsciiLetterCase) {
@@ -49,7 +51,8 @@ TEST(SameText, EqualRegardlessOfAsciiLetterCase) {
 TEST(Registers, EmptyAtLoad) {
   EXPECT_EQ(Synonym(), Buffer(""));
   EXPECT_EQ(Hoststring(), Buffer(""));
-  for (const char* text : {zr_state.synonym_text, zr_state.hoststring_text})
+  for (const char* text :
+       {zr_test::State().synonym_text, zr_test::State().hoststring_text})
     EXPECT_TRUE(text == nullptr || text[0] == '\0');
 }
 
@@ -69,10 +72,10 @@ TEST(Registers, StoreTakesAtMost256CharactersUnchanged) {
     SCOPED_TRACE(c.text.size());
     zr_set_synonym(c.text.c_str());
     EXPECT_EQ(Synonym(), Buffer(c.stored));
-    EXPECT_EQ(zr_state.synonym_text, zr_state.synonym);
+    EXPECT_EQ(zr_test::State().synonym_text, zr_test::State().synonym);
     zr_set_hoststring(c.text.c_str());
     EXPECT_EQ(Hoststring(), Buffer(c.stored));
-    EXPECT_EQ(zr_state.hoststring_text, zr_state.hoststring);
+    EXPECT_EQ(zr_test::State().hoststring_text, zr_test::State().hoststring);
   }
 }
 
@@ -110,7 +113,7 @@ TEST(Registers, ZrsynmTrimsAndRecognisesDaemonAndOdbc) {
     zr_set_synonym("an earlier synonym");
     EXPECT_EQ(ZRSYNM(c.in.data.data(), c.in.length), c.result);
     EXPECT_EQ(Synonym(), Buffer(c.stored));
-    EXPECT_EQ(zr_state.synonym_text, zr_state.synonym);
+    EXPECT_EQ(zr_test::State().synonym_text, zr_test::State().synonym);
   }
 }
 
@@ -134,7 +137,7 @@ TEST(Registers, ZrhstrTrimsAndReadsAtMost256Characters) {
     zr_set_hoststring("an earlier hoststring");
     ZRHSTR(c.in.data.data(), c.in.length);
     EXPECT_EQ(Hoststring(), Buffer(c.stored));
-    EXPECT_EQ(zr_state.hoststring_text, zr_state.hoststring);
+    EXPECT_EQ(zr_test::State().hoststring_text, zr_test::State().hoststring);
   }
 }
 
@@ -157,14 +160,14 @@ TEST(Registers, NoTraceNoStatusAndNoTieToTokens) {
     }
     if (phase == 2) Traced([] { zr_exit(); });
     Traced([] { zr_tog_comp(0); });  // a status to keep: ZR_BAD_TOKEN
-    const int depth = zr_state.trace_depth;
+    const int depth = zr_test::State().trace_depth;
     Output o = Traced(all_four);
     EXPECT_TRUE(o.err.empty());
     EXPECT_TRUE(o.out.empty());
     EXPECT_EQ(zr_qern(), ZR_BAD_TOKEN);
-    EXPECT_EQ(zr_state.trace_depth, depth);
-    EXPECT_EQ(std::string(zr_state.synonym), "odbc");
-    EXPECT_EQ(std::string(zr_state.hoststring), "user/pw@zrlite");
+    EXPECT_EQ(zr_test::State().trace_depth, depth);
+    EXPECT_EQ(std::string(zr_test::State().synonym), "odbc");
+    EXPECT_EQ(std::string(zr_test::State().hoststring), "user/pw@zrlite");
   }
 
   zr_traceoff();
@@ -172,8 +175,8 @@ TEST(Registers, NoTraceNoStatusAndNoTieToTokens) {
   ASSERT_EQ(zr_connect(token, "DSN=zrlite"), 1);
   ASSERT_EQ(zr_close(token), 1);
   zr_exit();
-  EXPECT_EQ(std::string(zr_state.synonym), "odbc");
-  EXPECT_EQ(std::string(zr_state.hoststring), "user/pw@zrlite");
+  EXPECT_EQ(std::string(zr_test::State().synonym), "odbc");
+  EXPECT_EQ(std::string(zr_test::State().hoststring), "user/pw@zrlite");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // settings_servers_test.cc - zr_server_vsn and the delimiter on the private
 // PostgreSQL and MariaDB servers, through psqlODBC and Connector/ODBC.
 #include "control_helpers.h"
-#include "core/state.h"
+#include "internals.h"
 #include "odbc_direct.h"
 
 namespace {
@@ -25,7 +25,7 @@ TEST_P(Servers, ServerVsnAnswersTheDriverVersionAsTheDriverManagerReportsIt) {
   zr_traceon(TRACE_CALLS);
   const char* text = nullptr;
   Output o = Traced([&] { text = zr_server_vsn(token); });
-  EXPECT_EQ(text, zr_state.server_version_text);
+  EXPECT_EQ(text, zr_test::State().server_version_text);
   EXPECT_EQ(std::string(text), expected.substr(0, 29));
   EXPECT_EQ(zr_qern(), ZR_OK);
   EXPECT_EQ(o.err,

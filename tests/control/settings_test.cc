@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "control_helpers.h"
-#include "core/state.h"
+#include "internals.h"
 
 namespace {
 
 std::string Stored(int token) {
-  return std::string(token_table[token].delimiter, 4);
+  return std::string(zr_test::Slot(token).delimiter, 4);
 }
 
 // ---- zr_delimiter ---------------------------------------------------------
@@ -38,7 +38,7 @@ TEST(Delimiter, StoresUpToThreeCharactersNulFilled) {
     EXPECT_EQ(zr_delimiter(token, c.text), 1);
     EXPECT_EQ(zr_qern(), ZR_OK);
     EXPECT_EQ(Stored(token), c.stored);
-    EXPECT_EQ(token_table[token].delimiter_length, c.length);
+    EXPECT_EQ(zr_test::Slot(token).delimiter_length, c.length);
   }
 }
 
@@ -91,7 +91,7 @@ TEST(Delimiter, ChangeBetweenFetchesAppliesFromTheNextRow) {
 
 TEST(Delimiter, ChangesTheCatalogueRows) {
   int token = Connected("AdminSpecial");
-  ASSERT_EQ(token_table[token].state, TOKEN_SPECIAL);
+  ASSERT_EQ(zr_test::Slot(token).state, TOKEN_SPECIAL);
   ASSERT_EQ(zr_delimiter(token, "<=>"), 1);
   Lines sources = Query(token, "list DSN");
   ASSERT_FALSE(sources.empty());
@@ -171,7 +171,7 @@ TEST(Delimiter, EchoesTokenAndFirstCharacterBeforeThePreamble) {
       EXPECT_EQ(Stored(token), before);
     }
   }
-  EXPECT_EQ(token_table[256].delimiter_length, 0);  // never written
+  EXPECT_EQ(zr_test::Slot(256).delimiter_length, 0);  // never written
 }
 
 TEST(Delimiter, NullTextIsRefusedAndChangesNothing) {
@@ -185,7 +185,7 @@ TEST(Delimiter, NullTextIsRefusedAndChangesNothing) {
   EXPECT_EQ(o.err, (Lines{"Entering zr_delimiter",
                           "Leaving  zr_delimiter (ERR=null delimiter)"}));
   EXPECT_EQ(Stored(token), std::string("%%\0\0", 4));
-  EXPECT_EQ(token_table[token].delimiter_length, 2);
+  EXPECT_EQ(zr_test::Slot(token).delimiter_length, 2);
 }
 
 // ---- The token preamble of the four settings ------------------------------
@@ -210,7 +210,7 @@ const Setting kSettings[] = {
      [](int t) {
        const char* text = zr_server_vsn(t);
        EXPECT_STREQ(text, " ");
-       return text == zr_state.server_version_text ? 1 : 0;
+       return text == zr_test::State().server_version_text ? 1 : 0;
      }},
 };
 
@@ -220,14 +220,14 @@ void ExpectRefusals(const Refusal* refusals, size_t count) {
     for (size_t i = 0; i < count; ++i) {
       SCOPED_TRACE(std::string(s.name) + " " +
                    std::to_string(refusals[i].token));
-      const int tracing = zr_state.driver_tracing;
+      const int tracing = zr_test::State().driver_tracing;
       zr_set_status(ZR_OK, 0);
       int result = -1;
       Output o = Traced([&] { result = s.call(refusals[i].token); });
       EXPECT_EQ(result, 0);
       EXPECT_EQ(zr_qern(), ZR_BAD_TOKEN);
-      EXPECT_EQ(zr_state.status_detail, 0);
-      EXPECT_EQ(zr_state.driver_tracing, tracing);
+      EXPECT_EQ(zr_test::State().status_detail, 0);
+      EXPECT_EQ(zr_test::State().driver_tracing, tracing);
       EXPECT_EQ(o.err, (Lines{std::string("Entering ") + s.name,
                               std::string("Leaving  ") + s.name +
                                   " (ERR=" + refusals[i].why + ")"}));
@@ -260,10 +260,7 @@ TEST(TogComp, ChangesNothingOnAnyActiveToken) {
   for (int token : {open, connected, special}) {
     SCOPED_TRACE(token);
     zr_tog_comp(0);  // ZR_BAD_TOKEN, for the call to replace
-    static token_slot slots[TOKEN_SLOTS];
-    static library_state state;
-    memcpy(slots, token_table, sizeof slots);
-    state = zr_state;
+    const std::string before = zr_test::RecordsBesideStatus();
     int result = -1;
     Output o = Traced([&] { result = zr_tog_comp(token); });
     EXPECT_EQ(result, 1);
@@ -271,10 +268,7 @@ TEST(TogComp, ChangesNothingOnAnyActiveToken) {
     EXPECT_EQ(o.err,
               (Lines{"Entering zr_tog_comp", "Leaving  zr_tog_comp (OK)"}));
     EXPECT_TRUE(o.out.empty());
-    EXPECT_EQ(memcmp(slots, token_table, sizeof slots), 0);
-    state.status_number = ZR_OK;
-    state.status_detail = 0;
-    EXPECT_EQ(memcmp(&state, &zr_state, sizeof state), 0);
+    EXPECT_TRUE(zr_test::RecordsBesideStatus() == before);
   }
 }
 
@@ -296,18 +290,18 @@ TEST(TogTrace, SwitchesTheTracingThatStartUpSwitchedOn) {
   const std::string file = TestFile(".sql.log");
   ASSERT_EQ(setenv("ODBC_DRIVER_TRACE_FILE", file.c_str(), 1), 0);
   int token = Connected("DSN=zrlite");
-  ASSERT_EQ(zr_state.driver_tracing, 1);
+  ASSERT_EQ(zr_test::State().driver_tracing, 1);
   Mark(token, "mark_before");
   zr_traceon(TRACE_CALLS);
   Output o = Traced([&] { EXPECT_EQ(zr_tog_trace(token), 1); });
   EXPECT_EQ(o.err,
             (Lines{"Entering zr_tog_trace", "Leaving  zr_tog_trace (OK)"}));
   EXPECT_EQ(zr_qern(), ZR_OK);
-  EXPECT_EQ(zr_state.driver_tracing, 0);
+  EXPECT_EQ(zr_test::State().driver_tracing, 0);
   zr_traceoff();
   Mark(token, "mark_while_off");
   EXPECT_EQ(zr_tog_trace(token), 1);
-  EXPECT_EQ(zr_state.driver_tracing, 1);
+  EXPECT_EQ(zr_test::State().driver_tracing, 1);
   Mark(token, "mark_on_again");
   zr_close(token);
 
@@ -321,13 +315,13 @@ TEST(TogTrace, SwitchesOnIntoTheFileTheDriverManagerHas) {
   const std::string file = TestFile(".sql.log");
   DmTraceFile(file);
   int token = Connected("DSN=zrlite");
-  ASSERT_EQ(zr_state.driver_tracing, 0);
+  ASSERT_EQ(zr_test::State().driver_tracing, 0);
   Mark(token, "mark_before");
   ASSERT_EQ(zr_tog_trace(token), 1);
-  EXPECT_EQ(zr_state.driver_tracing, 1);
+  EXPECT_EQ(zr_test::State().driver_tracing, 1);
   Mark(token, "mark_while_on");
   ASSERT_EQ(zr_tog_trace(token), 1);
-  EXPECT_EQ(zr_state.driver_tracing, 0);
+  EXPECT_EQ(zr_test::State().driver_tracing, 0);
   Mark(token, "mark_after");
   zr_close(token);
 
@@ -346,9 +340,9 @@ TEST(TogTrace, FlipsOnEveryCallThroughAnyActiveToken) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(zr_tog_trace(tokens[i]), 1);
     EXPECT_EQ(zr_qern(), ZR_OK);
-    EXPECT_EQ(zr_state.driver_tracing, expected[i]) << i;
+    EXPECT_EQ(zr_test::State().driver_tracing, expected[i]) << i;
   }
-  EXPECT_TRUE(token_table[open].hdbc == SQL_NULL_HDBC);  // no handle was needed
+  EXPECT_TRUE(zr_test::Slot(open).hdbc == SQL_NULL_HDBC);  // no handle was needed
 }
 
 TEST(TogTrace, RefusedTokenLeavesFlagAndTracingAlone) {
@@ -359,12 +353,12 @@ TEST(TogTrace, RefusedTokenLeavesFlagAndTracingAlone) {
   for (int refused : {256, 0, token + 1}) {
     EXPECT_EQ(zr_tog_trace(refused), 0);
     EXPECT_EQ(zr_qern(), ZR_BAD_TOKEN);
-    EXPECT_EQ(zr_state.driver_tracing, 1);
+    EXPECT_EQ(zr_test::State().driver_tracing, 1);
   }
   Mark(token, "mark_still_on");
   ASSERT_EQ(zr_tog_trace(token), 1);  // off
   EXPECT_EQ(zr_tog_trace(256), 0);
-  EXPECT_EQ(zr_state.driver_tracing, 0);
+  EXPECT_EQ(zr_test::State().driver_tracing, 0);
   Mark(token, "mark_still_off");
   zr_close(token);
 
@@ -386,7 +380,7 @@ TEST(ServerVsn, AnswersTheDriverVersionAsTheDriverManagerReportsIt) {
   const char* text = nullptr;
   Output o = Traced([&] { text = zr_server_vsn(token); });
   DmTracing(0);
-  EXPECT_EQ(text, zr_state.server_version_text);
+  EXPECT_EQ(text, zr_test::State().server_version_text);
   EXPECT_EQ(std::string(text), expected.substr(0, 29));
   EXPECT_EQ(zr_qern(), ZR_OK);
   EXPECT_EQ(o.err,
@@ -408,7 +402,7 @@ TEST(ServerVsn, TokenWithoutConnectionHandleAnswersOneBlankWithoutAnyCall) {
   int reused = Connected("DSN=zrlite");
   ASSERT_EQ(zr_close(reused), 1);
   ASSERT_EQ(NewToken(), reused);
-  EXPECT_TRUE(token_table[reused].hdbc == SQL_NULL_HDBC);
+  EXPECT_TRUE(zr_test::Slot(reused).hdbc == SQL_NULL_HDBC);
   const struct {
     const char* what;
     int token;
@@ -423,11 +417,11 @@ TEST(ServerVsn, TokenWithoutConnectionHandleAnswersOneBlankWithoutAnyCall) {
   zr_traceon(TRACE_DIAGNOSTICS);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    strcpy(zr_state.server_version_text, "earlier");
+    strcpy(zr_test::State().server_version_text, "earlier");
     zr_tog_comp(0);
     const char* text = nullptr;
     Output o = Traced([&] { text = zr_server_vsn(c.token); });
-    EXPECT_EQ(text, zr_state.server_version_text);
+    EXPECT_EQ(text, zr_test::State().server_version_text);
     EXPECT_STREQ(text, " ");
     EXPECT_EQ(zr_qern(), ZR_OK);
     EXPECT_EQ(o.err,
@@ -454,18 +448,18 @@ TEST(ServerVsn, FailedConnectIsAskedAndAnswersOneBlank) {
     SCOPED_TRACE(c.what);
     int token = NewToken();
     ASSERT_EQ(zr_connect(token, c.hoststring), 0);
-    ASSERT_FALSE(token_table[token].hdbc == SQL_NULL_HDBC);
+    ASSERT_FALSE(zr_test::Slot(token).hdbc == SQL_NULL_HDBC);
     const std::string file = TestFile(c.file);
     DmTraceFile(file);
     DmTracing(1);
     zr_traceon(TRACE_CALLS);
     zr_traceon(TRACE_DIAGNOSTICS);
-    strcpy(zr_state.server_version_text, "earlier");
+    strcpy(zr_test::State().server_version_text, "earlier");
     const char* text = nullptr;
     Output o = Traced([&] { text = zr_server_vsn(token); });
     zr_traceoff();
     DmTracing(0);
-    EXPECT_EQ(text, zr_state.server_version_text);
+    EXPECT_EQ(text, zr_test::State().server_version_text);
     EXPECT_STREQ(text, " ");
     EXPECT_EQ(zr_qern(), ZR_OK);
     EXPECT_EQ(o.err,
@@ -491,9 +485,9 @@ TEST(ServerVsn, RefusalAnswersAConstantBlankAndKeepsTheBuffer) {
     SCOPED_TRACE(refused);
     const char* text = zr_server_vsn(refused);
     EXPECT_STREQ(text, " ");
-    EXPECT_NE(text, zr_state.server_version_text);
+    EXPECT_NE(text, zr_test::State().server_version_text);
     EXPECT_EQ(zr_qern(), ZR_BAD_TOKEN);
-    EXPECT_EQ(std::string(zr_state.server_version_text), version);
+    EXPECT_EQ(std::string(zr_test::State().server_version_text), version);
   }
   zr_close(token);
 }
@@ -533,7 +527,7 @@ TEST(ServerVsn, ScriptedVersionsEmptyCutAndFailed) {
     const char* text = nullptr;
     Output o = Traced([&] { text = zr_server_vsn(token); });
     zr_traceoff();
-    EXPECT_EQ(text, zr_state.server_version_text);
+    EXPECT_EQ(text, zr_test::State().server_version_text);
     EXPECT_EQ(std::string(text), c.text);
     EXPECT_EQ(zr_qern(), ZR_OK);
     if (c.diagnostics == none) {

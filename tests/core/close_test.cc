@@ -8,8 +8,9 @@
 
 #include <string>
 
-#include "core/state.h"
 #include "core_helpers.h"
+#include "internals.h"
+#include "own_process.h"
 
 namespace {
 
@@ -103,14 +104,14 @@ TEST(Close, SecondCloseOfATokenIsRefusedAndChangesNothing) {
                           "Entering zr_close",
                           "Leaving  zr_close (ERR=token not active)"}));
   EXPECT_EQ(zr_qern(), ZR_BAD_TOKEN);
-  EXPECT_EQ(token_table[1].state, TOKEN_FREE);
-  EXPECT_EQ(token_table[2].state, TOKEN_OPEN);
+  EXPECT_EQ(zr_test::Slot(1).state, TOKEN_FREE);
+  EXPECT_EQ(zr_test::Slot(2).state, TOKEN_OPEN);
 }
 
 TEST(Close, ConnectedTokenReleasesStatementConnectionThenEnvironment) {
   ASSERT_EQ(Init(), 1);
   ASSERT_EQ(zr_connect(1, "DSN=zrlite"), 1) << zr_qerr();
-  const token_slot& slot = token_table[1];
+  const zr_test::SlotView slot = zr_test::Slot(1);
   Lines expected = {"SQLFreeHandle 3 " + Handle(slot.hstmt),
                     "SQLDisconnect " + Handle(slot.hdbc),
                     "SQLFreeHandle 2 " + Handle(slot.hdbc),
@@ -136,7 +137,7 @@ TEST(Close, SlotReusedAfterCloseNeverPassesItsOldHandles) {
   ASSERT_EQ(Init(), 1);
   ASSERT_EQ(Init(), 2);
   ASSERT_EQ(zr_connect(2, "DSN=zrlite"), 1) << zr_qerr();
-  std::string henv = Handle(token_table[1].henv);
+  std::string henv = Handle(zr_test::Slot(1).henv);
   std::string trace = DriverManagerTraceOn();
   EXPECT_EQ(zr_close(1), 1);
   EXPECT_EQ(ReleaseCalls(ReadFile(trace)), (Lines{"SQLFreeHandle 1 " + henv}));
@@ -146,9 +147,9 @@ TEST(Close, SlotReusedAfterCloseNeverPassesItsOldHandles) {
 TEST(Close, SpecialTokenReleasesConnectionHandleThenEnvironmentOnly) {
   ASSERT_EQ(Init(), 1);
   ASSERT_EQ(zr_connect(1, "DSN=AdminSpecial"), 1);
-  ASSERT_EQ(token_table[1].state, TOKEN_SPECIAL);
-  Lines expected = {"SQLFreeHandle 2 " + Handle(token_table[1].hdbc),
-                    "SQLFreeHandle 1 " + Handle(token_table[1].henv)};
+  ASSERT_EQ(zr_test::Slot(1).state, TOKEN_SPECIAL);
+  Lines expected = {"SQLFreeHandle 2 " + Handle(zr_test::Slot(1).hdbc),
+                    "SQLFreeHandle 1 " + Handle(zr_test::Slot(1).henv)};
   std::string trace = DriverManagerTraceOn();
   EXPECT_EQ(zr_close(1), 1);
   EXPECT_EQ(ReleaseCalls(ReadFile(trace)), expected);
@@ -159,7 +160,7 @@ TEST(Close, FailedDisconnectShowsItsRecordsAndTheReleaseGoesOn) {
   // the disconnect is still made and fails with the driver manager's record.
   ASSERT_EQ(Init(), 1);
   ASSERT_EQ(zr_connect(1, "DSN=zr_no_such_source"), 0);
-  const token_slot& slot = token_table[1];
+  const zr_test::SlotView slot = zr_test::Slot(1);
   Lines expected = {"SQLDisconnect " + Handle(slot.hdbc),
                     "SQLFreeHandle 2 " + Handle(slot.hdbc),
                     "SQLFreeHandle 1 " + Handle(slot.henv)};
@@ -206,15 +207,15 @@ TEST_F(ScriptedClose, FailedDisconnectStillAttemptsBothReleases) {
   ASSERT_EQ(zr_connect(1, "DSN=zrscript;DISCONNECT=ERROR;ODBC_VERSION=ODBC3"),
             1)
       << zr_qerr();
-  SQLHENV henv = token_table[1].henv;
-  SQLHDBC hdbc = token_table[1].hdbc;
+  SQLHENV henv = zr_test::Slot(1).henv;
+  SQLHDBC hdbc = zr_test::Slot(1).hdbc;
   size_t before = Log().size();
   zr_traceon(TRACE_DIAGNOSTICS);
   int answer = -1;
   Output o = Traced([&] { answer = zr_close(1); });
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(zr_qern(), ZR_OK);
-  EXPECT_EQ(token_table[1].state, TOKEN_FREE);
+  EXPECT_EQ(zr_test::Slot(1).state, TOKEN_FREE);
   // The driver manager keeps a connection whose disconnect failed and
   // refuses to free it and its environment: both releases are tried.
   EXPECT_EQ(
@@ -236,6 +237,7 @@ TEST_F(ScriptedClose, FailedDisconnectStillAttemptsBothReleases) {
 }
 
 TEST_F(ScriptedClose, FailedStatementReleaseIsShownAndTheReleaseGoesOn) {
+  if (RanInOwnProcess()) return;
   ASSERT_EQ(zr_connect(1, "DSN=zrscript;ODBC_VERSION=ODBC3"), 1) << zr_qerr();
   size_t before = Log().size();
   setenv("ZR_SCRIPT_FAIL_CALL", std::to_string(before + 1).c_str(), 1);
@@ -270,8 +272,8 @@ TEST_F(ScriptedClose, DisconnectWarningIsShownUnderItsName) {
 TEST(Exit, ClosesOpenTokensInAscendingOrderThenEndsThePeriod) {
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(Init(), i);
   for (int t : {4, 1, 3}) ASSERT_EQ(zr_close(t), 1);
-  Lines expected = {"SQLFreeHandle 1 " + Handle(token_table[2].henv),
-                    "SQLFreeHandle 1 " + Handle(token_table[5].henv)};
+  Lines expected = {"SQLFreeHandle 1 " + Handle(zr_test::Slot(2).henv),
+                    "SQLFreeHandle 1 " + Handle(zr_test::Slot(5).henv)};
   std::string trace = DriverManagerTraceOn();
   zr_traceon(TRACE_CALLS);
   Output o = Traced([] { zr_exit(); });
@@ -281,9 +283,9 @@ TEST(Exit, ClosesOpenTokensInAscendingOrderThenEndsThePeriod) {
   // Without ODBC_DRIVER_TRACE_FILE the driver manager's tracing is not the
   // library's: zr_exit leaves it on.
   EXPECT_EQ(ReleaseCalls(ReadFile(trace)), expected);
-  EXPECT_EQ(zr_state.initialised, 0);
-  EXPECT_EQ(token_table[2].state, TOKEN_FREE);
-  EXPECT_EQ(token_table[5].state, TOKEN_FREE);
+  EXPECT_EQ(zr_test::State().initialised, 0);
+  EXPECT_EQ(zr_test::Slot(2).state, TOKEN_FREE);
+  EXPECT_EQ(zr_test::Slot(5).state, TOKEN_FREE);
   zr_traceoff();
   EXPECT_EQ(Init(), 1);
 }
@@ -307,7 +309,7 @@ TEST(Exit, BeforeAnyInitOnlyComments) {
   zr_traceon(TRACE_COMMENTS);
   Output o = Traced([] { zr_exit(); });
   EXPECT_EQ(o.err, (Lines{"Comment: not currently active"}));
-  EXPECT_EQ(zr_state.initialised, 0);
+  EXPECT_EQ(zr_test::State().initialised, 0);
 }
 
 TEST(Exit, StatusIsThatOfTheLastCloseOrLeftAsItWas) {
@@ -323,7 +325,7 @@ TEST(Exit, StatusIsThatOfTheLastCloseOrLeftAsItWas) {
   Output o = Traced([] { zr_exit(); });
   EXPECT_EQ(o.err, (Lines{"Entering zr_exit", "Leaving  zr_exit"}));
   EXPECT_EQ(zr_qern(), ZR_BAD_TOKEN);
-  EXPECT_EQ(zr_state.initialised, 0);
+  EXPECT_EQ(zr_test::State().initialised, 0);
   // A token open: the close records ZR_OK.
   ASSERT_EQ(Init(), 1);
   ASSERT_EQ(zr_close(7), 0);
@@ -338,17 +340,17 @@ TEST(Exit, LibraryTracingIsSwitchedOffOnceAfterTheLastClose) {
   ASSERT_EQ(Init(), 1);
   ASSERT_EQ(zr_connect(1, "DSN=zrlite"), 1) << zr_qerr();
   ASSERT_EQ(Init(), 2);
-  const token_slot& one = token_table[1];
+  const zr_test::SlotView one = zr_test::Slot(1);
   Lines expected = {"SQLFreeHandle 3 " + Handle(one.hstmt),
                     "SQLDisconnect " + Handle(one.hdbc),
                     "SQLFreeHandle 2 " + Handle(one.hdbc),
                     "SQLFreeHandle 1 " + Handle(one.henv),
-                    "SQLFreeHandle 1 " + Handle(token_table[2].henv),
+                    "SQLFreeHandle 1 " + Handle(zr_test::Slot(2).henv),
                     "logging off"};
   zr_traceon(TRACE_COMMENTS);
   Output o = Traced([] { zr_exit(); });
   EXPECT_TRUE(o.err.empty());  // the switching off succeeded
-  EXPECT_EQ(zr_state.driver_tracing, 0);
+  EXPECT_EQ(zr_test::State().driver_tracing, 0);
   std::string text = ReadFile(trace);
   EXPECT_EQ(ReleaseCalls(text), expected);
   // The driver manager traces no more.

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/state.h"
+#include "internals.h"
 #include "trace_helpers.h"
 
 // A file in the test work directory named after the running test.
@@ -19,7 +19,7 @@ inline std::string TestFile(const char* suffix) {
 inline Lines Switches() {
   Lines on;
   for (int i = 0; i < TRACE_SWITCHES; ++i)
-    on.push_back(zr_state.trace_switch[i] ? "1" : "0");
+    on.push_back(zr_test::State().trace_switch[i] ? "1" : "0");
   return on;
 }
 

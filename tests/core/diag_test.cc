@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/state.h"
 #include "core_helpers.h"
+#include "internals.h"
 
 namespace {
 
@@ -19,11 +19,11 @@ class Diag : public testing::Test {
     int token = 0;
     ASSERT_EQ(zr_init("", "", "", &token), 1);
     ASSERT_EQ(token, 1);
-    SQLHENV henv = token_table[1].henv;
+    SQLHENV henv = zr_test::Slot(1).henv;
     ASSERT_EQ(SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION,
                             reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
               SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, henv, &token_table[1].hdbc),
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, henv, &zr_test::Slot(1).hdbc),
               SQL_SUCCESS);
   }
   void TearDown() override {
@@ -35,7 +35,7 @@ class Diag : public testing::Test {
   // driver manager's IM002 record on the connection handle.  Answers the
   // record as a record line of the printout.
   std::string FailConnect() {
-    SQLHDBC hdbc = token_table[1].hdbc;
+    SQLHDBC hdbc = zr_test::Slot(1).hdbc;
     EXPECT_EQ(
         SQLDriverConnect(hdbc, nullptr,
                          reinterpret_cast<SQLCHAR*>(
@@ -64,19 +64,19 @@ class Diag : public testing::Test {
   // Connects the slot's connection handle to the scripted driver and gives
   // the slot a statement handle.
   void ConnectScript() {
-    SQLHDBC hdbc = token_table[1].hdbc;
+    SQLHDBC hdbc = zr_test::Slot(1).hdbc;
     ASSERT_EQ(SQLDriverConnect(
                   hdbc, nullptr,
                   reinterpret_cast<SQLCHAR*>(const_cast<char*>("DSN=zrscript")),
                   SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
               SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &token_table[1].hstmt),
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &zr_test::Slot(1).hstmt),
               SQL_SUCCESS);
   }
 
   // Runs a scripted statement on the slot's statement handle.
   SQLRETURN Exec(const char* text) {
-    return SQLExecDirect(token_table[1].hstmt,
+    return SQLExecDirect(zr_test::Slot(1).hstmt,
                          reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)),
                          SQL_NTS);
   }
@@ -94,9 +94,9 @@ TEST_F(Diag, FailedConnectRecordIsPrintedAndKept) {
                    "SQL_SUCCESS_WITH_INFO (state code text)",
                    record}));
   for (int report_timeouts : {0, 1, 2}) {
-    strcpy(zr_state.error_text, "stale");
+    strcpy(zr_test::State().error_text, "stale");
     EXPECT_EQ(zr_last_diagnostic(SQL_HANDLE_DBC, 1, report_timeouts), 0);
-    EXPECT_EQ(zr_state.error_text, message_);
+    EXPECT_EQ(zr_test::State().error_text, message_);
   }
   zr_set_status(ZR_ODBC_ERROR, ZR_DETAIL_CONNECT);
   EXPECT_EQ(zr_qerr(), message_);
@@ -117,7 +117,7 @@ TEST_F(Diag, SwitchOffPrintsNothingButTheMessageIsStillKept) {
     if (i != TRACE_DIAGNOSTICS) zr_traceon(i);
   EXPECT_TRUE(Show(SQL_ERROR).empty());
   EXPECT_EQ(zr_last_diagnostic(SQL_HANDLE_DBC, 1, 0), 0);
-  EXPECT_EQ(zr_state.error_text, message_);
+  EXPECT_EQ(zr_test::State().error_text, message_);
 }
 
 TEST_F(Diag, HandleTypeSelectsTheSlotsHandle) {
@@ -137,18 +137,18 @@ TEST_F(Diag, HandleTypeSelectsTheSlotsHandle) {
         "code text)"};
     if (c.record) expected.push_back(record);
     EXPECT_EQ(Show(SQL_ERROR, c.type, "SQLFreeHandle"), expected) << c.type;
-    strcpy(zr_state.error_text, "stale");
+    strcpy(zr_test::State().error_text, "stale");
     zr_last_diagnostic(c.type, 1, 0);
-    EXPECT_EQ(zr_state.error_text, c.record ? message_ : "") << c.type;
+    EXPECT_EQ(zr_test::State().error_text, c.record ? message_ : "") << c.type;
   }
 }
 
 TEST_F(Diag, HandleWithoutRecordsLeavesErrorTextEmpty) {
   zr_traceon(TRACE_DIAGNOSTICS);
   EXPECT_EQ(Show(SQL_ERROR), (Lines{kHeaderError}));
-  strcpy(zr_state.error_text, "stale");
+  strcpy(zr_test::State().error_text, "stale");
   EXPECT_EQ(zr_last_diagnostic(SQL_HANDLE_DBC, 1, 1), 0);
-  EXPECT_STREQ(zr_state.error_text, "");
+  EXPECT_STREQ(zr_test::State().error_text, "");
   for (int detail : {ZR_DETAIL_CONNECT, ZR_DETAIL_EXECUTE, ZR_DETAIL_FETCH,
                      ZR_DETAIL_COLUMN}) {
     zr_set_status(ZR_ODBC_ERROR, detail);
@@ -183,14 +183,14 @@ TEST_F(Diag, LastDiagnosticKeepsTheLastRecordOrTheFirstTimeout) {
   for (const LastCase& c : kLastCases) {
     SCOPED_TRACE(c.statement);
     Exec(c.statement);
-    strcpy(zr_state.error_text, "stale");
+    strcpy(zr_test::State().error_text, "stale");
     EXPECT_EQ(zr_last_diagnostic(SQL_HANDLE_STMT, 1, 1), c.timeout);
-    EXPECT_STREQ(zr_state.error_text, c.with_timeout);
+    EXPECT_STREQ(zr_test::State().error_text, c.with_timeout);
     // Only the value 1 asks for the timeout answer.
     for (int report_timeouts : {0, 2, -1}) {
-      strcpy(zr_state.error_text, "stale");
+      strcpy(zr_test::State().error_text, "stale");
       EXPECT_EQ(zr_last_diagnostic(SQL_HANDLE_STMT, 1, report_timeouts), 0);
-      EXPECT_STREQ(zr_state.error_text, c.without);
+      EXPECT_STREQ(zr_test::State().error_text, c.without);
     }
   }
 }
@@ -244,7 +244,7 @@ TEST_F(Diag, LongMessagesArriveCutTo119Characters) {
                      "code text)",
                      "      42000 1 " + kept}));
     EXPECT_EQ(zr_last_diagnostic(SQL_HANDLE_STMT, 1, 0), 0);
-    EXPECT_EQ(zr_state.error_text, kept);
+    EXPECT_EQ(zr_test::State().error_text, kept);
     zr_set_status(ZR_ODBC_ERROR, ZR_DETAIL_EXECUTE);
     EXPECT_EQ(zr_qerr(), kept);
   }

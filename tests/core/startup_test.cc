@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/state.h"
 #include "core_helpers.h"
+#include "internals.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST_P(TimeoutValue, PositiveNumberBecomesTheTimeout) {
   setenv("ODBC_TIMEOUT_VALUE", c.value, 1);
   zr_traceon(TRACE_DATA);
   Output o = Traced([] { Init(); });
-  EXPECT_EQ(zr_state.timeout_value, c.expected);
+  EXPECT_EQ(zr_test::State().timeout_value, c.expected);
   Lines expected = {"Node[1]: node", "Daemon path[1]: DSN=x",
                     "IPC envvar[1]: IPC"};
   if (c.expected > 0)
@@ -115,8 +115,8 @@ TEST(Startup, FullTraceWithTheVersionLineFirst) {
                    "   Daemon path[1]: UID=u;PWD=********",
                    "   IPC envvar[1]: ", "Leaving  zr_init (OK)"}));
   EXPECT_TRUE(o.out.empty());
-  EXPECT_EQ(zr_state.initialised, 1);
-  EXPECT_EQ(zr_state.first_init, 1);
+  EXPECT_EQ(zr_test::State().initialised, 1);
+  EXPECT_EQ(zr_test::State().first_init, 1);
 }
 
 TEST(Startup, VersionSwitchAloneWritesOnlyTheVersionLine) {
@@ -139,30 +139,31 @@ TEST(Startup, LaterInitOfThePeriodReadsNoEnvironment) {
   EXPECT_EQ(token, 2);
   EXPECT_TRUE(o.err.empty());
   EXPECT_EQ(Switches(), (Lines{"0", "0", "0", "0", "0"}));
-  EXPECT_EQ(zr_state.timeout_value, 30);
-  EXPECT_EQ(zr_state.driver_tracing, 0);
-  EXPECT_EQ(zr_state.first_init, 0);
+  EXPECT_EQ(zr_test::State().timeout_value, 30);
+  EXPECT_EQ(zr_test::State().driver_tracing, 0);
+  EXPECT_EQ(zr_test::State().first_init, 0);
 }
 
 TEST(Startup, DriverTraceFileIsTakenWhole) {
   setenv("ODBC_DRIVER_TRACE_FILE", "/tmp/a b;c.log", 1);
   Init();
-  EXPECT_STREQ(zr_state.driver_trace_file, "/tmp/a b;c.log");
-  EXPECT_EQ(zr_state.driver_tracing, 1);
+  EXPECT_STREQ(zr_test::State().driver_trace_file, "/tmp/a b;c.log");
+  EXPECT_EQ(zr_test::State().driver_tracing, 1);
 }
 
 TEST(Startup, DriverTraceFileTooLongForItsFieldCountsAsNotSet) {
   std::string fits = "/tmp/" + std::string(1019, 'f');  // 1024 characters
   setenv("ODBC_DRIVER_TRACE_FILE", fits.c_str(), 1);
   Init();
-  EXPECT_EQ(zr_state.driver_tracing, 1);
-  EXPECT_EQ(fits, zr_state.driver_trace_file);
+  EXPECT_EQ(zr_test::State().driver_tracing, 1);
+  EXPECT_EQ(fits, zr_test::State().driver_trace_file);
   zr_exit();
   std::string too_long = fits + "x";
   setenv("ODBC_DRIVER_TRACE_FILE", too_long.c_str(), 1);
   Init();
-  EXPECT_EQ(zr_state.driver_tracing, 0);
-  EXPECT_EQ(fits, zr_state.driver_trace_file);  // the earlier value stays
+  EXPECT_EQ(zr_test::State().driver_tracing, 0);
+  EXPECT_EQ(fits,
+            zr_test::State().driver_trace_file);  // the earlier value stays
 }
 
 TEST(Startup, NextPeriodReadsTheEnvironmentAfreshAndKeepsWhatIsUnset) {
@@ -172,8 +173,8 @@ TEST(Startup, NextPeriodReadsTheEnvironmentAfreshAndKeepsWhatIsUnset) {
   ASSERT_EQ(Init(), 1);
   ASSERT_EQ(Init(), 2);
   zr_exit();
-  EXPECT_EQ(zr_state.initialised, 0);
-  EXPECT_EQ(zr_state.driver_tracing, 0);
+  EXPECT_EQ(zr_test::State().initialised, 0);
+  EXPECT_EQ(zr_test::State().driver_tracing, 0);
   // The second period: no trace file, a timeout that is not a number.
   unsetenv("ODBC_DRIVER_TRACE_FILE");
   setenv("ODBC_TIMEOUT_VALUE", "abc", 1);
@@ -181,19 +182,19 @@ TEST(Startup, NextPeriodReadsTheEnvironmentAfreshAndKeepsWhatIsUnset) {
   int token = 0;
   Traced([&] { token = Init(); });
   EXPECT_EQ(token, 1);
-  EXPECT_EQ(zr_state.first_init, 1);
-  EXPECT_EQ(zr_state.timeout_value, 30);
-  EXPECT_STREQ(zr_state.driver_trace_file, "/tmp/first.log");
-  EXPECT_EQ(zr_state.driver_tracing, 0);
+  EXPECT_EQ(zr_test::State().first_init, 1);
+  EXPECT_EQ(zr_test::State().timeout_value, 30);
+  EXPECT_STREQ(zr_test::State().driver_trace_file, "/tmp/first.log");
+  EXPECT_EQ(zr_test::State().driver_tracing, 0);
   EXPECT_EQ(Switches(), (Lines{"0", "1", "1", "0", "0"}));
   // A third period with the file set again traces the driver manager again.
   zr_exit();
   setenv("ODBC_DRIVER_TRACE_FILE", "/tmp/third.log", 1);
   setenv("ODBC_TIMEOUT_VALUE", "45", 1);
   Traced([] { Init(); });
-  EXPECT_EQ(zr_state.driver_tracing, 1);
-  EXPECT_STREQ(zr_state.driver_trace_file, "/tmp/third.log");
-  EXPECT_EQ(zr_state.timeout_value, 45);
+  EXPECT_EQ(zr_test::State().driver_tracing, 1);
+  EXPECT_STREQ(zr_test::State().driver_trace_file, "/tmp/third.log");
+  EXPECT_EQ(zr_test::State().timeout_value, 45);
 }
 
 // ---- tokens ----------------------------------------------------------------
@@ -207,7 +208,7 @@ TEST(Tokens, LowestFreeNumberIsHandedOut) {
   EXPECT_EQ(Init(), 1);
   EXPECT_EQ(Init(), 2);
   EXPECT_EQ(Init(), 4);
-  const token_slot& slot = token_table[4];
+  const zr_test::SlotView slot = zr_test::Slot(4);
   EXPECT_EQ(slot.state, TOKEN_OPEN);
   EXPECT_NE(slot.henv, nullptr);
   EXPECT_EQ(slot.hdbc, nullptr);
@@ -290,18 +291,18 @@ TEST(Tokens, DaemonPathThenNodeNameMustBeShorterThan1024) {
                             std::string("Leaving  ") + c.exit_text}));
     EXPECT_EQ(token, 1);
     EXPECT_EQ(zr_qern(), c.status);
-    EXPECT_EQ(zr_state.status_detail, 0);
+    EXPECT_EQ(zr_test::State().status_detail, 0);
     if (c.status == ZR_OK) {
       EXPECT_EQ(answer, 1);
-      EXPECT_EQ(token_table[1].daemon_path, daemon);
-      EXPECT_EQ(token_table[1].node_name, node);
+      EXPECT_EQ(zr_test::Slot(1).daemon_path, daemon);
+      EXPECT_EQ(zr_test::Slot(1).node_name, node);
       Traced([] { zr_close(1); });
-      EXPECT_EQ(token_table[1].state, TOKEN_FREE);
+      EXPECT_EQ(zr_test::Slot(1).state, TOKEN_FREE);
     } else {
       EXPECT_EQ(answer, 0);
       EXPECT_STREQ(zr_qerr(), "Unknown error number : -7\n");
-      EXPECT_EQ(token_table[1].state, TOKEN_FREE);
-      EXPECT_EQ(token_table[1].henv, nullptr);
+      EXPECT_EQ(zr_test::Slot(1).state, TOKEN_FREE);
+      EXPECT_EQ(zr_test::Slot(1).henv, nullptr);
       // The number left in token is not a token.
       Output refused = Traced([&] { answer = zr_close(token); });
       EXPECT_EQ(answer, 0);
@@ -318,7 +319,7 @@ TEST(Tokens, NullTokenPointerIsRefusedWithoutTakingTheSlot) {
   EXPECT_EQ(o.err, (Lines{"Entering zr_init",
                           "Leaving  zr_init (ERR=bad token parameter)"}));
   EXPECT_EQ(zr_qern(), ZR_BAD_PARAMETER);
-  EXPECT_EQ(zr_state.initialised, 1);
+  EXPECT_EQ(zr_test::State().initialised, 1);
   EXPECT_EQ(Init(), 1);
 }
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "core/state.h"
 #include "core_helpers.h"
+#include "internals.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ TEST(Status, SetStatusAnswersOneExactlyForZero) {
                {7, 3, 0}, {INT_MAX, 0, 0}, {0, 15, 1}, {INT_MIN, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(zr_set_status(c.number, c.detail), c.answer) << c.number;
-    EXPECT_EQ(zr_state.status_number, c.number);
-    EXPECT_EQ(zr_state.status_detail, c.detail);
+    EXPECT_EQ(zr_test::State().status_number, c.number);
+    EXPECT_EQ(zr_test::State().status_detail, c.detail);
   }
 }
 
@@ -61,22 +61,22 @@ const QerrCase kQerrCases[] = {
 TEST(Status, QerrTextByNumberAndDetail) {
   for (const QerrCase& c : kQerrCases) {
     SCOPED_TRACE(testing::Message() << c.number << "/" << c.detail);
-    strcpy(zr_state.error_text, "driver words");
+    strcpy(zr_test::State().error_text, "driver words");
     zr_set_status(c.number, c.detail);
     std::string first = zr_qerr();
     EXPECT_EQ(first, c.expected ? c.expected : "driver words");
     // Asking again gives the same answer and never touches the register.
     EXPECT_EQ(std::string(zr_qerr()), first);
     EXPECT_EQ(zr_qern(), c.number);
-    EXPECT_EQ(zr_state.status_number, c.number);
-    EXPECT_EQ(zr_state.status_detail, c.detail);
+    EXPECT_EQ(zr_test::State().status_number, c.number);
+    EXPECT_EQ(zr_test::State().status_detail, c.detail);
   }
 }
 
 TEST(Status, FormattedTextStaysInErrorTextUntilReplaced) {
   zr_set_status(ZR_BAD_PARAMETER, 0);
   const char* text = zr_qerr();
-  EXPECT_EQ(text, zr_state.error_text);
+  EXPECT_EQ(text, zr_test::State().error_text);
   // A later status with the driver's words reads error_text as it stands.
   zr_set_status(ZR_ODBC_ERROR, ZR_DETAIL_CONNECT);
   EXPECT_STREQ(zr_qerr(), "Unknown error number : -7\n");
@@ -130,7 +130,7 @@ void ExpectRefusedEverywhere(int token, const char* why) {
                             std::string("Leaving  ") + op.name +
                                 " (ERR=" + why + ")"}));
     EXPECT_EQ(zr_qern(), ZR_BAD_TOKEN);
-    EXPECT_EQ(zr_state.status_detail, 0);
+    EXPECT_EQ(zr_test::State().status_detail, 0);
     if (op.row_status) {
       EXPECT_EQ(row_status_seen, ZR_ROW_TOKEN);
     }
@@ -147,16 +147,16 @@ TEST(Preamble, RangeThenActiveOnAnInitialisedLibrary) {
   int token = 0;
   ASSERT_EQ(zr_init("n", "", "", &token), 1);
   ASSERT_EQ(token, 1);
-  SQLHENV henv = token_table[1].henv;
+  SQLHENV henv = zr_test::Slot(1).henv;
   zr_traceon(TRACE_CALLS);
   for (int bad : {0, 256, -1, INT_MIN, INT_MAX})
     ExpectRefusedEverywhere(bad, "invalid token number");
   // 255 passes the range check: it is merely not handed out.
   for (int idle : {2, 255}) ExpectRefusedEverywhere(idle, "token not active");
   // The refusals left token 1 as it was.
-  EXPECT_EQ(token_table[1].state, TOKEN_OPEN);
-  EXPECT_EQ(token_table[1].henv, henv);
-  EXPECT_EQ(token_table[1].delimiter[0], '~');
+  EXPECT_EQ(zr_test::Slot(1).state, TOKEN_OPEN);
+  EXPECT_EQ(zr_test::Slot(1).henv, henv);
+  EXPECT_EQ(zr_test::Slot(1).delimiter[0], '~');
 }
 
 TEST(Preamble, AfterExitEveryOperationIsNotInitialised) {

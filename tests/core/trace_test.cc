@@ -2,8 +2,8 @@
 // indentation by depth.
 #include <limits.h>
 
-#include "core/state.h"
 #include "core_helpers.h"
+#include "internals.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST(Trace, EntryAndExitLinesIndentThreeBlanksPerLevel) {
             (Lines{"Entering outer", "   one 1", "   Entering inner",
                    "      two", "   Leaving  inner (OK)", "Leaving  outer",
                    "Leaving  unmatched", "Entering again"}));
-  EXPECT_EQ(zr_state.trace_depth, 1);
+  EXPECT_EQ(zr_test::State().trace_depth, 1);
   EXPECT_TRUE(o.out.empty());
 }
 
@@ -35,7 +35,7 @@ TEST(Trace, SwitchOutsideZeroToFourChangesNothing) {
   zr_trace_entry("b");
   for (int bad : {5, -1, INT_MAX, INT_MIN}) zr_traceon(bad);
   EXPECT_EQ(Switches(), (Lines{"0", "0", "1", "0", "0"}));
-  EXPECT_EQ(zr_state.trace_depth, 2);
+  EXPECT_EQ(zr_test::State().trace_depth, 2);
 }
 
 TEST(Trace, ValidSwitchAndTraceoffResetTheDepth) {
@@ -43,13 +43,13 @@ TEST(Trace, ValidSwitchAndTraceoffResetTheDepth) {
   zr_trace_entry("a");
   zr_trace_entry("b");
   zr_traceon(TRACE_CALLS);  // already on: the depth is reset all the same
-  EXPECT_EQ(zr_state.trace_depth, 0);
+  EXPECT_EQ(zr_test::State().trace_depth, 0);
   for (int i = 0; i < TRACE_SWITCHES; ++i) zr_traceon(i);
   zr_trace_entry("c");
   EXPECT_EQ(Switches(), (Lines{"1", "1", "1", "1", "1"}));
   zr_traceoff();
   EXPECT_EQ(Switches(), (Lines{"0", "0", "0", "0", "0"}));
-  EXPECT_EQ(zr_state.trace_depth, 0);
+  EXPECT_EQ(zr_test::State().trace_depth, 0);
 }
 
 TEST(Trace, OnlyDataEchoLinesStandUnindented) {
@@ -79,7 +79,7 @@ TEST(Trace, CallsAndDataNestEchoLinesOneLevelDeeper) {
   EXPECT_EQ(o.err, (Lines{"Entering zr_init", "   Node[1]: node",
                           "   Daemon path[1]: DSN=x;PWD=********",
                           "   IPC envvar[1]: IPC", "Leaving  zr_init (OK)"}));
-  EXPECT_EQ(zr_state.trace_depth, 0);
+  EXPECT_EQ(zr_test::State().trace_depth, 0);
 }
 
 TEST(Trace, ExitNestsEachCloseOneLevelDeeper) {

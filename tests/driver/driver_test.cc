@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "own_process.h"
+#include "trace_helpers.h"
+
 namespace {
 
 typedef std::vector<std::string> Lines;
@@ -86,8 +89,8 @@ struct Session {
 std::string LogPath() {
   const testing::TestInfo* info =
       testing::UnitTest::GetInstance()->current_test_info();
-  std::string path = std::string(ZR_TEST_WORK_DIR) + "/script-" +
-                     info->test_suite_name() + "." + info->name() + ".log";
+  std::string path = TestWorkDir() + "/script-" + info->test_suite_name() +
+                     "." + info->name() + ".log";
   unlink(path.c_str());
   setenv("ZR_SCRIPT_LOG", path.c_str(), 1);
   return path;
@@ -345,6 +348,7 @@ TEST(ScriptDriver, LogShowsCallsAndAttributes) {
 // Fails the 1st, 2nd, ... counted call of a whole session, each run in a
 // child process of its own, until a run injects no fault.
 TEST(ScriptDriver, FaultInjectionReachesEveryCall) {
+  if (RanInOwnProcess()) return;
   std::string path = LogPath();
   int faults = 0;
   for (int n = 1; n < 200; ++n) {

@@ -1,11 +1,12 @@
 // register_seam.cc - the register test's view of what the library stored:
 // the current texts of the synonym and hoststring registers.
-#include "core/state.h"
+#include "internals.h"
 
 extern "C" const char* zrt_synonym() {
-  return zr_state.synonym_text ? zr_state.synonym_text : "";
+  return zr_test::State().synonym_text ? zr_test::State().synonym_text : "";
 }
 
 extern "C" const char* zrt_hoststring() {
-  return zr_state.hoststring_text ? zr_state.hoststring_text : "";
+  return zr_test::State().hoststring_text ? zr_test::State().hoststring_text
+                                          : "";
 }

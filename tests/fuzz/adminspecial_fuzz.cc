@@ -8,8 +8,8 @@
 // AdminSpecial exactly, blanks anywhere ignored).
 #include <string>
 
-#include "core/state.h"
 #include "fuzz_support.h"
+#include "internals.h"
 
 namespace {
 

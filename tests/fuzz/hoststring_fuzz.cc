@@ -10,8 +10,8 @@
 // exactly the size they may use.
 #include <string>
 
-#include "core/state.h"
 #include "fuzz_support.h"
+#include "internals.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void CheckDriverVersion(const std::string& source, int limit) {
 }
 
 void CheckBuild(const std::string& daemon, const std::string& hoststring) {
-  token_slot& slot = token_table[1];
+  zr_test::SlotView slot = zr_test::Slot(1);
   slot.state = TOKEN_OPEN;
   slot.odbc_version = 0;
   memcpy(slot.daemon_path, daemon.c_str(), daemon.size() + 1);

@@ -12,8 +12,8 @@
 // terminated.
 #include <string>
 
-#include "core/state.h"
 #include "fuzz_support.h"
+#include "internals.h"
 
 namespace {
 

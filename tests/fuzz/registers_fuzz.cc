@@ -13,8 +13,8 @@
 // exactly for DAEMON and ODBC in any case; zr_same_text follows the model.
 #include <string>
 
-#include "core/state.h"
 #include "fuzz_support.h"
+#include "internals.h"
 
 namespace {
 
@@ -69,13 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string expected = ModelTrim(block.data(), length);
     if (operation == 0) {
       int answer = ZRSYNM(block.data(), length);
-      CheckRegister(zr_state.synonym, zr_state.synonym_text, expected);
+      CheckRegister(zr_test::State().synonym, zr_test::State().synonym_text,
+                    expected);
       int reserved =
           ModelSame(expected, "DAEMON") || ModelSame(expected, "ODBC");
       FUZZ_CHECK(answer == (reserved ? -1 : 0));
     } else {
       ZRHSTR(block.data(), length);
-      CheckRegister(zr_state.hoststring, zr_state.hoststring_text, expected);
+      CheckRegister(zr_test::State().hoststring,
+                    zr_test::State().hoststring_text, expected);
     }
     return 0;
   }
@@ -85,10 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string expected = first.substr(0, REGISTER_LIMIT);
   if (operation == 2) {
     zr_set_synonym(text.c_str());
-    CheckRegister(zr_state.synonym, zr_state.synonym_text, expected);
+    CheckRegister(zr_test::State().synonym, zr_test::State().synonym_text,
+                  expected);
   } else if (operation == 3) {
     zr_set_hoststring(text.c_str());
-    CheckRegister(zr_state.hoststring, zr_state.hoststring_text, expected);
+    CheckRegister(zr_test::State().hoststring, zr_test::State().hoststring_text,
+                  expected);
   } else {
     std::string rest = chars.size() > first.size()
                            ? chars.substr(first.size() + 1)

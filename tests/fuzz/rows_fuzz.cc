@@ -12,9 +12,8 @@
 // the length never exceeds it, and the bytes equal a plain model.
 #include <string>
 
-#include "core/state.h"
 #include "fuzz_support.h"
-#include "query/rows.h"
+#include "internals.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "hardening_helpers.h"
 #include "odbc_direct.h"
+#include "own_process.h"
 #include "zorvel2.h"
 
 namespace {
@@ -388,7 +389,8 @@ TEST_F(FullRows, HeaderOfTheLongestName) {
 // a driver whose attribute list runs past 4096 bytes, in an ODBC
 // configuration of this test's own.
 TEST(FullCatalogueEntry, CutAtTheLastByte) {
-  std::string dir = std::string(ZR_TEST_WORK_DIR) + "/hardening.catalogue";
+  if (RanInOwnProcess()) return;
+  std::string dir = TestWorkDir() + "/hardening.catalogue";
   ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
   {
     std::ofstream ini(dir + "/odbcinst.ini");

@@ -91,8 +91,7 @@ TEST(Exhaustion, EveryTokenAtOnceAndAllGivenBack) {
 // The same on the scripted driver, whose call log counts the handles it
 // gives out and gets back: after zr_exit every one is back.
 TEST(Exhaustion, EveryHandleOfEveryTokenReleased) {
-  const std::string log =
-      std::string(ZR_TEST_WORK_DIR) + "/hardening.exhaustion.script.log";
+  const std::string log = TestWorkDir() + "/hardening.exhaustion.script.log";
   unlink(log.c_str());
   setenv("ZR_SCRIPT_LOG", log.c_str(), 1);
   for (int i = 1; i <= 255; ++i) {

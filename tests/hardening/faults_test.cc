@@ -237,8 +237,7 @@ bool LostByDesign(const std::string& call) {
 }
 
 void FaultLoop(const Session& session, const char* label) {
-  const std::string log =
-      std::string(ZR_TEST_WORK_DIR) + "/hardening.faults." + label + ".log";
+  const std::string log = TestWorkDir() + "/hardening.faults." + label + ".log";
   // The same session without a fault: every call succeeds.
   Run plain = RunChild(session, 0, log);
   ASSERT_TRUE(plain.exited) << "signal " << plain.signal;

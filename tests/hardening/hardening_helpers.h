@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "trace_helpers.h"
 #include "zorvel2.h"
 
 // What one zr_result or zr_fetch call gave.

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/state.h"
+#include "internals.h"
 #include "odbc_direct.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool Holds(const char* field, size_t size, const char* what) {
 }
 
 void ExpectWiped(int token) {
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   EXPECT_TRUE(AllZero(slot.connection_string, sizeof slot.connection_string));
   EXPECT_TRUE(AllZero(slot.completed_connection_string,
                       sizeof slot.completed_connection_string));
@@ -45,7 +45,7 @@ int Connected(const Form& form) {
   int token = 0;
   EXPECT_EQ(1, zr_init("node", "", "", &token));
   EXPECT_EQ(1, zr_connect(token, form.hoststring.c_str())) << zr_qerr();
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   EXPECT_TRUE(Holds(slot.connection_string, sizeof slot.connection_string,
                     form.secret.c_str()));
   EXPECT_TRUE(Holds(slot.completed_connection_string,
@@ -79,7 +79,7 @@ TEST_P(Secrets, WipedByExit) {
 TEST_P(Secrets, WipedByReconnect) {
   int token = Connected(GetParam());
   EXPECT_EQ(1, zr_connect(token, "DSN=zrlite"));
-  const token_slot& slot = token_table[token];
+  const zr_test::SlotView slot = zr_test::Slot(token);
   const char* secret = GetParam().secret.c_str();
   EXPECT_FALSE(
       Holds(slot.connection_string, sizeof slot.connection_string, secret));

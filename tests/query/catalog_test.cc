@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "capture.h"
-#include "core/state.h"
+#include "internals.h"
+#include "own_process.h"
 #include "query_support.h"
+#include "trace_helpers.h"
 #include "zorvel2.h"
 
 namespace {
@@ -108,7 +110,7 @@ std::vector<std::string> WithHeader(const std::string& header,
 
 TEST(Catalogue, DataSourcesAreThoseOfTheIniFiles) {
   Connected admin("AdminSpecial");
-  ASSERT_EQ(token_table[admin.token].state, TOKEN_SPECIAL);
+  ASSERT_EQ(zr_test::Slot(admin.token).state, TOKEN_SPECIAL);
   std::vector<std::string> expected = ExpectedDataSources("~");
   ASSERT_GE(expected.size(), 3u);
   EXPECT_EQ(List(admin.token, "LIST DSN"),
@@ -117,8 +119,9 @@ TEST(Catalogue, DataSourcesAreThoseOfTheIniFiles) {
 }
 
 TEST(Catalogue, UserDataSourcesComeFirst) {
+  if (RanInOwnProcess()) return;
   const std::string user_ini =
-      std::string(ZR_TEST_WORK_DIR) + "/Catalogue.UserDataSources.odbc.ini";
+      TestWorkDir() + "/Catalogue.UserDataSources.odbc.ini";
   std::ofstream(user_ini) << "[zz_user]\nDescription=listed first\n"
                              "Driver=SQLite3\n\n[aa_user]\nDriver=PostgreSQL\n";
   setenv("ODBCINI", user_ini.c_str(), 1);
@@ -291,7 +294,7 @@ std::string DirectFirstDriver() {
 
 // A driver configuration of the test's own, in place of the build's.
 void UseDrivers(const std::string& tag, const std::string& odbcinst) {
-  std::string dir = std::string(ZR_TEST_WORK_DIR) + "/" + tag;
+  std::string dir = TestWorkDir() + "/" + tag;
   mkdir(dir.c_str(), 0755);
   std::ofstream(dir + "/odbcinst.ini") << odbcinst;
   std::ofstream(dir + "/odbc.ini") << "";
@@ -300,6 +303,7 @@ void UseDrivers(const std::string& tag, const std::string& odbcinst) {
 }
 
 TEST(Catalogue, EntryIsCutAt4096Bytes) {
+  if (RanInOwnProcess()) return;
   // Four pairs of 996 bytes and one of 83, each with its NUL: 4067 bytes,
   // all of which the driver manager returns; with the name in front the
   // entry would be longer than the row buffer.  (The driver manager reads
@@ -324,6 +328,7 @@ TEST(Catalogue, EntryIsCutAt4096Bytes) {
 }
 
 TEST(Catalogue, AttributeListLongerThanItsBufferHoldsNoStrayBytes) {
+  if (RanInOwnProcess()) return;
   // Six pairs of 996 bytes: the driver manager writes the pairs that fit
   // but reports the length of all six.
   std::string odbcinst = "[Long]\n";
@@ -347,7 +352,7 @@ TEST(Catalogue, AttributeListLongerThanItsBufferHoldsNoStrayBytes) {
 
 TEST(Catalogue, SendChoosesWithoutTheDriverManager) {
   Connected admin("AdminSpecial");
-  token_table[admin.token].column_count = 5;
+  zr_test::Slot(admin.token).column_count = 5;
   zr_traceon(TRACE_CALLS);
   zr_traceon(TRACE_DATA);
   Capture capture;
@@ -360,10 +365,10 @@ TEST(Catalogue, SendChoosesWithoutTheDriverManager) {
   EXPECT_EQ(
       capture.ErrLines(),
       (std::vector<std::string>{"Entering zr_send", "Leaving  zr_send (OK)"}));
-  EXPECT_EQ(token_table[admin.token].catalog_kind, CATALOG_DRIVERS);
-  EXPECT_EQ(token_table[admin.token].fetch_direction, SQL_FETCH_FIRST);
-  EXPECT_EQ(token_table[admin.token].column_count, 5);
-  token_table[admin.token].column_count = 0;
+  EXPECT_EQ(zr_test::Slot(admin.token).catalog_kind, CATALOG_DRIVERS);
+  EXPECT_EQ(zr_test::Slot(admin.token).fetch_direction, SQL_FETCH_FIRST);
+  EXPECT_EQ(zr_test::Slot(admin.token).column_count, 5);
+  zr_test::Slot(admin.token).column_count = 0;
 }
 
 // The driver manager refuses both lists on an environment without an ODBC
@@ -373,8 +378,8 @@ TEST(Catalogue, ListingFailureIsReportedWithTheDriverManagersWords) {
   SQLHENV bare = SQL_NULL_HENV;
   ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &bare),
             SQL_SUCCESS);
-  SQLHENV own = token_table[admin.token].henv;
-  token_table[admin.token].henv = bare;
+  SQLHENV own = zr_test::Slot(admin.token).henv;
+  zr_test::Slot(admin.token).henv = bare;
   struct Case {
     const char* command;
     int step_detail;
@@ -402,14 +407,14 @@ TEST(Catalogue, ListingFailureIsReportedWithTheDriverManagersWords) {
                   "   Leaving  zr_get_info (ERR=SQLDrivers or SQLDataSources)",
                   "Leaving  zr_fetch (ERR_ODBCLB)"}));
     // The next step asks for the next entry.
-    EXPECT_EQ(token_table[admin.token].fetch_direction, SQL_FETCH_NEXT);
+    EXPECT_EQ(zr_test::Slot(admin.token).fetch_direction, SQL_FETCH_NEXT);
     // The step itself names the list that failed.
     char row[ROW_BUFFER_SIZE];
     int row_status = kUnwritten, row_length = kUnwritten;
     EXPECT_EQ(zr_get_info(admin.token, row, &row_status, &row_length), 0);
     EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
-    EXPECT_EQ(zr_state.status_detail, c.step_detail);
+    EXPECT_EQ(zr_test::State().status_detail, c.step_detail);
   }
-  token_table[admin.token].henv = own;
+  zr_test::Slot(admin.token).henv = own;
   SQLFreeHandle(SQL_HANDLE_ENV, bare);
 }

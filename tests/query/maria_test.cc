@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "core/state.h"
+#include "internals.h"
 #include "odbc_direct.h"
 #include "query_support.h"
 #include "trace_helpers.h"
@@ -207,16 +207,16 @@ TEST(MariaRows, ConnectionKilledFromASecondToken) {
   zr_traceoff();
   EXPECT_EQ(sent, 0);
   EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
-  EXPECT_EQ(zr_state.status_detail, ZR_DETAIL_EXECUTE);
+  EXPECT_EQ(zr_test::State().status_detail, ZR_DETAIL_EXECUTE);
   const Lines records = DiagnosticRecords(output.out);
   ASSERT_FALSE(records.empty()) << output.out.size();
   EXPECT_EQ(records.back().substr(0, 5), "08S01") << records.back();
   EXPECT_EQ(zr_qerr(), records.back().substr(6));
-  EXPECT_EQ(token_table[victim.token].pending_error, 0);
+  EXPECT_EQ(zr_test::Slot(victim.token).pending_error, 0);
 
   EXPECT_EQ(zr_close(victim.token), 1);
   EXPECT_EQ(zr_qern(), ZR_OK);
-  EXPECT_TRUE(token_table[victim.token].hdbc == SQL_NULL_HDBC);
+  EXPECT_TRUE(zr_test::Slot(victim.token).hdbc == SQL_NULL_HDBC);
   int token = 0;
   ASSERT_EQ(zr_init("node", "", "IPC", &token), 1);
   EXPECT_EQ(token, victim.token);  // the lowest free slot again

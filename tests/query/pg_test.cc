@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "core/state.h"
+#include "internals.h"
 #include "odbc_direct.h"
 #include "query_support.h"
 #include "trace_helpers.h"
@@ -153,7 +153,7 @@ TEST(PgRows, TerminatedServerProcessIsALinkFailure) {
   int sent = zr_send(pg.token, "SELECT 1");
   capture.Stop();
   EXPECT_EQ(sent, 1);
-  EXPECT_EQ(token_table[pg.token].pending_error, 1);
+  EXPECT_EQ(zr_test::Slot(pg.token).pending_error, 1);
   std::vector<std::string> records = DiagnosticRecords(capture.OutLines());
   ASSERT_EQ(records.size(), 1u) << capture.out();
   EXPECT_EQ(records[0].substr(0, 5), "57P01");
@@ -168,9 +168,9 @@ TEST(PgRows, TerminatedServerProcessIsALinkFailure) {
   capture.Stop();
   EXPECT_EQ(sent, 0);
   EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
-  EXPECT_EQ(zr_state.status_detail, ZR_DETAIL_EXECUTE);
-  EXPECT_EQ(token_table[pg.token].pending_error, 0);
-  EXPECT_EQ(token_table[pg.token].column_count, 0);
+  EXPECT_EQ(zr_test::State().status_detail, ZR_DETAIL_EXECUTE);
+  EXPECT_EQ(zr_test::Slot(pg.token).pending_error, 0);
+  EXPECT_EQ(zr_test::Slot(pg.token).column_count, 0);
   records = DiagnosticRecords(capture.OutLines());
   ASSERT_EQ(records.size(), 1u) << capture.out();
   EXPECT_EQ(records[0].substr(0, 5), "08S01");
@@ -184,9 +184,9 @@ TEST(PgRows, TerminatedServerProcessIsALinkFailure) {
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(zr_qern(), ZR_OK);
   EXPECT_EQ(capture.out(), "");
-  EXPECT_EQ(token_table[pg.token].state, TOKEN_FREE);
-  EXPECT_TRUE(token_table[pg.token].hdbc == SQL_NULL_HDBC);
-  EXPECT_TRUE(token_table[pg.token].henv == SQL_NULL_HENV);
+  EXPECT_EQ(zr_test::Slot(pg.token).state, TOKEN_FREE);
+  EXPECT_TRUE(zr_test::Slot(pg.token).hdbc == SQL_NULL_HDBC);
+  EXPECT_TRUE(zr_test::Slot(pg.token).henv == SQL_NULL_HENV);
   pg.token = 0;
 }
 

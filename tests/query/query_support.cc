@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "capture.h"
-#include "core/state.h"
+#include "internals.h"
 #include "odbc_direct.h"
 #include "zorvel2.h"
 
@@ -50,7 +50,7 @@ RowCall Call(int (*operation)(int, char*, int*, int*, char*, int*), int token) {
     if (byte != kFill) call.buffer_untouched = false;
   call.delimiter.assign(delimiter, sizeof delimiter);
   call.status = zr_qern();
-  call.detail = zr_state.status_detail;
+  call.detail = zr_test::State().status_detail;
   call.qerr = zr_qerr();
   return call;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "core/state.h"
+#include "internals.h"
 #include "odbc_direct.h"
 #include "query_support.h"
 #include "zorvel2.h"
@@ -320,7 +320,7 @@ TEST(SqliteRows, UpdateTouchingNoRow) {
   // empty text.
   Connected odbc3(SqliteConnection(db) + ";ODBC_VERSION=ODBC3");
   EXPECT_EQ(zr_send(odbc3.token, none), 1);
-  EXPECT_EQ(token_table[odbc3.token].pending_error, 1);
+  EXPECT_EQ(zr_test::Slot(odbc3.token).pending_error, 1);
   RowCall result = CallResult(odbc3.token);
   EXPECT_EQ(result.row_status, ZR_ROW_FAILED);
   EXPECT_EQ(result.status, ZR_ODBC_ERROR);
@@ -475,13 +475,13 @@ TEST(SqliteRows, TokenWithoutConnectionIsRefused) {
             "Entering zr_result", "Leaving  zr_result (ERR=not connected)",
             "Entering zr_fetch", "Leaving  zr_fetch (OK - no data)"}));
     // With result columns left in the slot, zr_fetch refuses it as well.
-    token_table[token].column_count = 2;
+    zr_test::Slot(token).column_count = 2;
     RowCall refused = CallFetch(token);
     EXPECT_EQ(refused.returned, 0);
     EXPECT_EQ(refused.row_status, ZR_ROW_TOKEN);
     EXPECT_EQ(refused.status, ZR_BAD_TOKEN);
     EXPECT_EQ(refused.row_length, kUnwritten);
-    token_table[token].column_count = 0;
+    zr_test::Slot(token).column_count = 0;
     EXPECT_TRUE(zr_close(token));
   }
 }

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "capture.h"
-#include "core/state.h"
+#include "internals.h"
 #include "query_support.h"
+#include "trace_helpers.h"
 #include "zorvel2.h"
 
 namespace {
@@ -31,8 +32,7 @@ std::string Pattern(size_t n) {
 class Log {
  public:
   Log() {
-    path_ = std::string(ZR_TEST_WORK_DIR) + "/script-log-" +
-            std::to_string(getpid());
+    path_ = TestWorkDir() + "/script-log-" + std::to_string(getpid());
     unlink(path_.c_str());
     setenv("ZR_SCRIPT_LOG", path_.c_str(), 1);
   }
@@ -105,9 +105,9 @@ TEST(ScriptedSend, TimeoutAndLinkStatesFailAtOnceOthersAreDeferred) {
     std::vector<std::string> lines = trace.Lines();
     EXPECT_EQ(sent, c.returned);
     EXPECT_EQ(zr_qern(), c.status);
-    EXPECT_EQ(zr_state.status_detail, c.status ? ZR_DETAIL_EXECUTE : 0);
-    EXPECT_EQ(token_table[script.token].pending_error, c.pending);
-    EXPECT_EQ(token_table[script.token].column_count, 0);
+    EXPECT_EQ(zr_test::State().status_detail, c.status ? ZR_DETAIL_EXECUTE : 0);
+    EXPECT_EQ(zr_test::Slot(script.token).pending_error, c.pending);
+    EXPECT_EQ(zr_test::Slot(script.token).column_count, 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"Entering zr_send",
                                                "Leaving  " + c.exit}));
     // The cursor is closed before and again after the failed statement.
@@ -132,7 +132,7 @@ TEST(ScriptedSend, TimeoutAndLinkStatesFailAtOnceOthersAreDeferred) {
 TEST(ScriptedSend, Odbc2ConnectionSeesTheTimeoutUnderItsOldName) {
   Connected script("DSN=zrscript");
   ASSERT_EQ(zr_send(script.token, "ERROR HYT00"), 1);
-  EXPECT_EQ(token_table[script.token].pending_error, 1);
+  EXPECT_EQ(zr_test::Slot(script.token).pending_error, 1);
   zr_traceon(TRACE_DIAGNOSTICS);
   Capture capture;
   capture.Start();
@@ -146,18 +146,18 @@ TEST(ScriptedSend, Odbc2ConnectionSeesTheTimeoutUnderItsOldName) {
                 "      S1T00 1 scripted record 1"}));
   for (const char* link : {"ERROR HYT01", "ERROR 08S01"}) {
     EXPECT_EQ(zr_send(script.token, link), 0) << link;
-    EXPECT_EQ(zr_state.status_detail, ZR_DETAIL_EXECUTE) << link;
+    EXPECT_EQ(zr_test::State().status_detail, ZR_DETAIL_EXECUTE) << link;
   }
 }
 
 TEST(ScriptedSend, PendingErrorIsSetAgainByTheNextFailure) {
   Connected script(kScript);
   ASSERT_TRUE(zr_send(script.token, "ERROR 42000"));
-  ASSERT_EQ(token_table[script.token].pending_error, 1);
+  ASSERT_EQ(zr_test::Slot(script.token).pending_error, 1);
   ASSERT_TRUE(zr_send(script.token, "MSGLEN 7 ERROR 42S02"));
   EXPECT_EQ(CallResult(script.token).qerr, "1234567");
   ASSERT_TRUE(zr_send(script.token, "COLS a"));
-  EXPECT_EQ(token_table[script.token].pending_error, 0);
+  EXPECT_EQ(zr_test::Slot(script.token).pending_error, 0);
   EXPECT_EQ(CallResult(script.token).row, "a");
 }
 
@@ -165,7 +165,7 @@ TEST(ScriptedSend, ColumnCountNotObtainable) {
   Connected script(kScript);
   // A driver message left from before stays in place.
   ASSERT_TRUE(zr_send(script.token, "MSGLEN 5 ERROR"));
-  ASSERT_STREQ(zr_state.error_text, "12345");
+  ASSERT_STREQ(zr_test::State().error_text, "12345");
   Log log;
   Traced trace({TRACE_CALLS, TRACE_DATA});
   int sent = zr_send(script.token, "COLS a,b NUMCOLS ERROR");
@@ -177,10 +177,10 @@ TEST(ScriptedSend, ColumnCountNotObtainable) {
                 "columns)"}));
   EXPECT_EQ(sent, 0);
   EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
-  EXPECT_EQ(zr_state.status_detail, ZR_DETAIL_COLUMNS);
+  EXPECT_EQ(zr_test::State().status_detail, ZR_DETAIL_COLUMNS);
   EXPECT_STREQ(zr_qerr(), "ODBC Library error");
-  EXPECT_STREQ(zr_state.error_text, "12345");
-  EXPECT_EQ(token_table[script.token].column_count, -1);
+  EXPECT_STREQ(zr_test::State().error_text, "12345");
+  EXPECT_EQ(zr_test::Slot(script.token).column_count, -1);
   // The cursor is left as it is.
   EXPECT_EQ(log.Calls(),
             (std::vector<std::string>{"SQLFreeStmt 0",

@@ -11,7 +11,8 @@ namespace {
 
 std::string MakeTemp(const char* tag) {
   char name[256];
-  snprintf(name, sizeof name, "%s/capture-%s-XXXXXX", ZR_TEST_WORK_DIR, tag);
+  snprintf(name, sizeof name, "%s/capture-%s-XXXXXX", TestWorkDir().c_str(),
+           tag);
   int fd = mkstemp(name);
   if (fd >= 0) close(fd);
   return name;

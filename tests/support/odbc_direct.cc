@@ -50,7 +50,7 @@ struct Connection {
 std::string FreshSqliteDb(const char* tag) {
   std::string name = RunningTestName();
   if (tag) name += std::string(".") + tag;
-  std::string path = std::string(ZR_TEST_WORK_DIR) + "/" + name;
+  std::string path = TestWorkDir() + "/" + name;
   path += ".db";
   unlink(path.c_str());
   return path;

@@ -3,6 +3,7 @@
 #include "trace_helpers.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <regex>
@@ -41,9 +42,18 @@ std::string RunningTestName() {
   return name;
 }
 
+const std::string& TestWorkDir() {
+  static const std::string dir = [] {
+    const char* from_environment = getenv("ZR_TEST_WORK_DIR");
+    return std::string(from_environment && from_environment[0]
+                           ? from_environment
+                           : ZR_TEST_WORK_DIR);
+  }();
+  return dir;
+}
+
 std::string TestFileOf(const char* area, const char* suffix) {
-  return std::string(ZR_TEST_WORK_DIR) + "/" + area + "." + RunningTestName() +
-         suffix;
+  return TestWorkDir() + "/" + area + "." + RunningTestName() + suffix;
 }
 
 std::string Re(const std::string& pattern) { return "re:" + pattern; }

@@ -41,6 +41,11 @@ std::string ReadFile(const std::string& path);
 // test).
 std::string RunningTestName();
 
+// The directory for the files of the running binary: ZR_TEST_WORK_DIR from
+// the environment when set (each shuffled run of a whole binary has its
+// own), else the build tree's test work directory.
+const std::string& TestWorkDir();
+
 // A file in the test work directory named after the running test:
 // <work dir>/<area>.<RunningTestName()><suffix>.
 std::string TestFileOf(const char* area, const char* suffix);

@@ -16,7 +16,7 @@
 namespace {
 
 std::string WorkFile(const char* what) {
-  return std::string(ZR_TEST_WORK_DIR) + "/zrsql." + RunningTestName() + "." +
+  return TestWorkDir() + "/zrsql." + RunningTestName() + "." +
          std::to_string(getpid()) + "." + what;
 }
 

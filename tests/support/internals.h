@@ -1,0 +1,75 @@
+// internals.h - the white-box tests' one door into the library's internals:
+// the internal interfaces, and views of the process-wide records whose
+// members refer to the library's own fields.  Tests read and write the
+// records only through zr_test::State() and zr_test::Slot(), so that the
+// records can change their layout without touching the suite.
+#ifndef ZORVEL_TESTS_INTERNALS_H
+#define ZORVEL_TESTS_INTERNALS_H
+
+#include <string>
+
+#include "core/state.h"
+#include "query/rows.h"
+
+namespace zr_test {
+
+// The fields of library_state, by reference.
+struct StateView {
+  int& initialised;
+  int& first_init;
+  int (&trace_switch)[TRACE_SWITCHES];
+  int& trace_depth;
+  int& status_number;
+  int& status_detail;
+  char (&error_text)[ERROR_TEXT_SIZE];
+  char (&driver_trace_file)[TEXT_FIELD_SIZE];
+  int& driver_tracing;
+  int& timeout_value;
+  char (&synonym)[REGISTER_SIZE];
+  const char*& synonym_text;
+  char (&hoststring)[REGISTER_SIZE];
+  const char*& hoststring_text;
+  char (&server_version_text)[INFO_TEXT_SIZE];
+  char (&server_info_text)[INFO_TEXT_SIZE];
+  char (&manager_info_text)[INFO_TEXT_SIZE];
+};
+
+// The fields of the token's slot, by reference.
+struct SlotView {
+  int& state;
+  int& odbc_version;
+  int& pending_error;
+  int& catalog_kind;
+  SQLUSMALLINT& fetch_direction;
+  int& column_count;
+  int& delimiter_length;
+  char (&delimiter)[4];
+  SQLHENV& henv;
+  SQLHDBC& hdbc;
+  SQLHSTMT& hstmt;
+  int& connected;
+  char (&daemon_path)[TEXT_FIELD_SIZE];
+  char (&node_name)[TEXT_FIELD_SIZE];
+  char (&user_name)[TEXT_FIELD_SIZE];
+  char (&data_source_name)[TEXT_FIELD_SIZE];
+  char (&connection_string)[TEXT_FIELD_SIZE];
+  char (&completed_connection_string)[TEXT_FIELD_SIZE];
+  unsigned int& function_support;
+};
+
+StateView State();
+// token: a slot index, 0 to TOKEN_SLOTS - 1.
+SlotView Slot(int token);
+
+// Every byte of the records but the status register: equal before and
+// after a call exactly when the call changed nothing else.
+std::string RecordsBesideStatus();
+
+// Clears the records to their state at load (all zero), whatever they hold:
+// the one way for tests to reset the library's internals.  Handles the
+// records still hold are forgotten, not released.
+void ClearRecords();
+
+}  // namespace zr_test
+
+#endif  // ZORVEL_TESTS_INTERNALS_H
