@@ -57,7 +57,7 @@ server_pid() {
   pid=$(head -n 1 "$dir/mysqld.pid" 2>/dev/null || true)
   case $pid in '' | *[!0-9]*) return 1 ;; esac
   tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null |
-    grep -q -- "--datadir=$dir/data " || return 1
+    grep -qF -- "--datadir=$dir/data " || return 1
   echo "$pid"
 }
 
