@@ -1,9 +1,14 @@
 // connect.cc - zr_connect: connects a token to a data source, or makes it a
 // catalogue token; probes the driver's catalogue functions and reports the
 // database and driver versions.
+#include "connect/connect.h"
+
 #include <string.h>
 
+#include "control/control.h"
+#include "core/diag.h"
 #include "core/state.h"
+#include "core/trace.h"
 
 namespace {
 

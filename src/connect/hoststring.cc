@@ -4,8 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "connect/connect.h"
 #include "core/platform.h"
 #include "core/state.h"
+#include "core/trace.h"
 
 namespace {
 

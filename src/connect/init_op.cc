@@ -3,7 +3,10 @@
 // manager's version report.
 #include <string.h>
 
+#include "connect/connect.h"
+#include "core/diag.h"
 #include "core/state.h"
+#include "core/trace.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "connect/connect.h"
 #include "core/state.h"
+#include "core/trace.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "connect/connect.h"
+#include "core/diag.h"
 #include "core/state.h"
+#include "core/trace.h"
 
 namespace {
 

@@ -3,8 +3,11 @@
 // in the diagnostic records and never stops the release.
 #include <string.h>
 
+#include "control/control.h"
+#include "core/diag.h"
 #include "core/platform.h"
 #include "core/state.h"
+#include "core/trace.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // registers.cc - the synonym and hoststring registers and their Fortran
 // forms.  Nothing else in the library reads them.
+#include "control/control.h"
 #include "core/state.h"
 
 namespace {

@@ -1,10 +1,13 @@
 // diag.cc - the diagnostic records of the driver manager: printed on
 // standard output under TRACE_DIAGNOSTICS, and the message of the last one
 // kept in error_text for zr_qerr.
+#include "core/diag.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "core/state.h"
+#include "core/trace.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+#include "core/trace.h"
+
 library_state zr_state;
 token_slot token_table[TOKEN_SLOTS];
 

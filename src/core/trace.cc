@@ -1,4 +1,6 @@
 // trace.cc - the indented trace on standard error and its five switches.
+#include "core/trace.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 

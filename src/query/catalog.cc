@@ -2,7 +2,9 @@
 // driver manager knows, as row text through zr_result and zr_fetch.
 #include <stdio.h>
 
+#include "core/diag.h"
 #include "core/state.h"
+#include "core/trace.h"
 #include "query/rows.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // fetch.cc - zr_fetch: the next data row of the open cursor, or the next
 // catalogue entry.
+#include "core/diag.h"
 #include "core/state.h"
+#include "core/trace.h"
 #include "query/rows.h"
 
 namespace {

@@ -3,7 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/diag.h"
 #include "core/state.h"
+#include "core/trace.h"
 #include "query/rows.h"
 
 extern "C" {

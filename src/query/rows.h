@@ -5,7 +5,20 @@
 
 #include <string.h>
 
+#include "core/diag.h"
 #include "core/state.h"
+#include "core/trace.h"
+
+// Row modes of zr_get_row.
+enum { ROW_HEADER = 0, ROW_DATA = 1 };
+
+int zr_get_row(int token, int mode, char* row_buffer, int buffer_size,
+               int* row_length);
+int zr_get_info(int token, char* row_buffer, int* row_status, int* row_length);
+// Appends the bytes of what to the row at *position within size bytes;
+// bytes beyond size are dropped.
+void zr_append_clipped(char* row, int size, int* position, const char* what,
+                       int length);
 
 // The row loop's steps are expanded where they are used: a row costs the
 // driver manager's calls and nothing more.

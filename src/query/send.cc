@@ -4,7 +4,9 @@
 // statement is kept as the pending error that the next zr_result reports.
 #include <string.h>
 
+#include "core/diag.h"
 #include "core/state.h"
+#include "core/trace.h"
 
 namespace {
 

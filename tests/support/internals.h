@@ -8,7 +8,11 @@
 
 #include <string>
 
+#include "connect/connect.h"
+#include "control/control.h"
+#include "core/diag.h"
 #include "core/state.h"
+#include "core/trace.h"
 #include "query/rows.h"
 
 namespace zr_test {

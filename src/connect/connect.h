@@ -1,0 +1,34 @@
+// connect.h - what the connection set-up's files share: the hoststring and
+// its masked form, the connection string, and the steps of the connect.
+#ifndef ZORVEL_CONNECT_CONNECT_H
+#define ZORVEL_CONNECT_CONNECT_H
+
+#include "core/state.h"
+
+// ---- Hoststrings (hoststring.cc, mask.cc) -----------------------------------
+
+void zr_build_connection_string(int token, const char* hoststring);
+int zr_get_driver_version(char* destination, const char* source, int limit);
+int zr_version_keyword(const char* segment, int length);
+int zr_check_adminspecial(const char* hoststring);
+// The masked form of text, as the trace shows it: every password replaced by
+// asterisks.  hoststring 1 reads a text without ';' and '=' as the
+// user/password@dsn form; 0 reads every text as a connection string.
+// zr_mask_to cuts the answer to size bytes, terminated, and returns its
+// length; zr_trace_masked writes "<label>[<token>]: <masked text>" under
+// TRACE_DATA.
+int zr_mask_to(char* masked, int size, const char* text, int hoststring);
+void zr_trace_masked(const char* label, int token, const char* text,
+                     int hoststring);
+
+// ---- Connecting (connect.cc, init_op.cc) ------------------------------------
+
+int zr_init_op(int token);
+// Asks the driver manager for one version text into buffer (30 bytes
+// offered) and writes its line under TRACE_VERSIONS; "?" without an answer.
+void zr_report_info(int token, SQLUSMALLINT item, char* buffer,
+                    const char* format);
+void zr_report_manager(int token);
+void zr_report_server(int token);
+
+#endif  // ZORVEL_CONNECT_CONNECT_H
