@@ -4,14 +4,15 @@
 #
 # The DLL is zorvel2.dll (no "lib" prefix) with its import library
 # libzorvel2.dll.a.  Its exports are the 21 cdecl entry points of zorvel2.h
-# under their undecorated names, exactly as zorvel2.def lists them, and it
+# under their undecorated names, exactly as the zorvel2.def that
+# cmake/exports.cmake writes into the build tree lists them, and it
 # carries the version resource of zorvel2.rc.  libgcc and libstdc++ are linked
 # in, so the DLL needs only system DLLs (kernel32, msvcrt, odbc32).
 enable_language(RC)
 
 # The module-definition file, named in the cache, where
 # scripts/package-windows finds it to make zorvel2.lib from the same list.
-set(ZORVEL_DEF_FILE ${PROJECT_SOURCE_DIR}/cmake/zorvel2.def CACHE INTERNAL
+set(ZORVEL_DEF_FILE ${ZORVEL_DEF_FILE} CACHE INTERNAL
     "The module-definition file that zorvel2.dll is linked with")
 target_sources(zorvel2 PRIVATE
   ${ZORVEL_DEF_FILE}
