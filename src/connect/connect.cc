@@ -35,18 +35,16 @@ void probe_functions(int token) {
 }
 
 void read_names(int token) {
-  token_slot& slot = token_table[token];
-  // The library has no window to show a dialog in: the driver is told not
-  // to prompt, so that a refused connect comes back with the driver's own
-  // reason.  It is made once; a retry would be one more failed login.
+  SQLHDBC hdbc = token_table[token].hdbc;
+  token_texts& texts = token_text[token];
   SQLSMALLINT length = 0;
   SQLRETURN rc = zr_checked(token, SQL_HANDLE_DBC, "SQLGetInfo",
-                            SQLGetInfo(slot.hdbc, SQL_USER_NAME, slot.user_name,
-                                       sizeof slot.user_name, &length));
-  if (rc == SQL_ERROR || length == 0) slot.user_name[0] = '\0';
+                            SQLGetInfo(hdbc, SQL_USER_NAME, texts.user_name,
+                                       sizeof texts.user_name, &length));
+  if (rc == SQL_ERROR || length == 0) texts.user_name[0] = '\0';
   zr_checked(token, SQL_HANDLE_DBC, "SQLGetInfo",
-             SQLGetInfo(slot.hdbc, SQL_DATA_SOURCE_NAME, slot.data_source_name,
-                        sizeof slot.data_source_name, nullptr));
+             SQLGetInfo(hdbc, SQL_DATA_SOURCE_NAME, texts.data_source_name,
+                        sizeof texts.data_source_name, nullptr));
 }
 
 }  // namespace
@@ -71,19 +69,20 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
   // A token that is set up already is released first and connected anew;
   // its state then follows the new connect.
   if (slot.hdbc != SQL_NULL_HDBC) zr_release_connection(token);
-  slot.state = TOKEN_OPEN;
+  token_states[token] = TOKEN_OPEN;
   slot.column_count = 0;
   slot.odbc_version = 0;
   slot.pending_error = 0;
   zr_build_connection_string(token, hoststring);
   if (!zr_init_op(token)) return zr_leave_as_is("zr_connect (ERR)");
   if (zr_check_adminspecial(hoststring)) {
-    slot.state = TOKEN_SPECIAL;
+    token_states[token] = TOKEN_SPECIAL;
     slot.catalog_kind = CATALOG_NONE;
     slot.fetch_direction = SQL_FETCH_FIRST;
     return zr_leave("zr_connect (OK) special", ZR_OK, 0);
   }
-  zr_trace_masked("Connection string", token, slot.connection_string, 0);
+  token_texts& texts = token_text[token];
+  zr_trace_masked("Connection string", token, texts.connection_string, 0);
   // The library has no window to show a dialog in: the driver is told not
   // to prompt, so that a refused connect comes back with the driver's own
   // reason.  It is made once; a retry would be one more failed login.
@@ -92,12 +91,12 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
       token, SQL_HANDLE_DBC, "SQLDriverConnect",
       SQLDriverConnect(
           slot.hdbc, nullptr,
-          reinterpret_cast<SQLCHAR*>(slot.connection_string),
-          static_cast<SQLSMALLINT>(strlen(slot.connection_string)),
-          reinterpret_cast<SQLCHAR*>(slot.completed_connection_string),
+          reinterpret_cast<SQLCHAR*>(texts.connection_string),
+          static_cast<SQLSMALLINT>(strlen(texts.connection_string)),
+          reinterpret_cast<SQLCHAR*>(texts.completed_connection_string),
           COMPLETED_OFFERED, &length, SQL_DRIVER_NOPROMPT));
   zr_trace_masked("Returned Connection string", token,
-                  slot.completed_connection_string, 0);
+                  texts.completed_connection_string, 0);
   if (rc == SQL_NO_DATA) return zr_leave("zr_connect (ERR)", ZR_NO_DATA_YET, 0);
   if (rc == SQL_ERROR) {
     zr_last_diagnostic(SQL_HANDLE_DBC, token, 0);

@@ -92,24 +92,26 @@ int zr_get_driver_version(char* destination, const char* source, int limit) {
   }
   // After a kept final segment the NUL is already in place.
   if (write == 0 || destination[write - 1] != '\0') destination[write] = '\0';
-  zr_trace(TRACE_DATA, "ODBC driver version: %d\n", version);
+  if (zr_tracing(TRACE_DATA))
+    zr_trace(TRACE_DATA, "ODBC driver version: %d\n", version);
   if (zr_tracing(TRACE_CALLS)) zr_trace_exit("zr_get_driver_version (OK)");
   return version;
 }
 
 void zr_build_connection_string(int token, const char* hoststring) {
   token_slot& slot = token_table[token];
-  int version = zr_get_driver_version(slot.connection_string, slot.daemon_path,
-                                      TEXT_LIMIT);
+  token_texts& texts = token_text[token];
+  int version = zr_get_driver_version(texts.connection_string,
+                                      texts.daemon_path, TEXT_LIMIT);
   if (version != 0) slot.odbc_version = version;
   if (strchr(hoststring, ';') != nullptr ||
       strchr(hoststring, '=') != nullptr) {
     version =
-        zr_get_driver_version(slot.connection_string, hoststring, TEXT_LIMIT);
+        zr_get_driver_version(texts.connection_string, hoststring, TEXT_LIMIT);
     if (version != 0) slot.odbc_version = version;
     return;
   }
-  build_from_parts(slot.connection_string, hoststring);
+  build_from_parts(texts.connection_string, hoststring);
 }
 
 int zr_check_adminspecial(const char* hoststring) {
@@ -136,7 +138,8 @@ int zr_check_adminspecial(const char* hoststring) {
       key_ended = 0;
     }
   }
-  zr_trace(TRACE_DATA, "AdminSpecial test: %d\n", found);
+  if (zr_tracing(TRACE_DATA))
+    zr_trace(TRACE_DATA, "AdminSpecial test: %d\n", found);
   if (zr_tracing(TRACE_CALLS)) zr_trace_exit("check_adminspecial (OK)");
   return found;
 }

@@ -40,8 +40,9 @@ int zr_init_op(int token) {
   token_slot& slot = token_table[token];
   if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_init_op");
   int odbc3 = slot.odbc_version == 3;
-  zr_trace(TRACE_DATA, odbc3 ? "Selecting version ODBC3 for driver\n"
-                             : "Selecting version ODBC2 for driver\n");
+  if (zr_tracing(TRACE_DATA))
+    zr_trace(TRACE_DATA, odbc3 ? "Selecting version ODBC3 for driver\n"
+                               : "Selecting version ODBC2 for driver\n");
   SQLRETURN rc = zr_checked(
       token, SQL_HANDLE_ENV, "SQLSetEnvAttr",
       SQLSetEnvAttr(slot.henv, SQL_ATTR_ODBC_VERSION,

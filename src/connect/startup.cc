@@ -43,7 +43,7 @@ void zr_load_settings() {
       zr_trace(TRACE_DATA, "Time value: %d\n", zr_state.timeout_value);
     }
   }
-  for (int i = 0; i <= TOKEN_LAST; ++i) token_table[i].state = TOKEN_FREE;
+  for (int i = 0; i <= TOKEN_LAST; ++i) token_states[i] = TOKEN_FREE;
   zr_state.initialised = 1;
   zr_trace(TRACE_VERSIONS, "ZORVEL Library Version: %s\n", kVersionTag);
 }
@@ -67,16 +67,18 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
   if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_init");
   int found = -1;
   for (int i = 1; i <= TOKEN_LAST; ++i) {
-    if (token_table[i].state == TOKEN_FREE) {
+    if (token_states[i] == TOKEN_FREE) {
       found = i;
       break;
     }
   }
   if (token != nullptr) *token = found;
-  zr_trace(TRACE_DATA, "Node[%d]: %s\n", found, node_name ? node_name : "");
-  zr_trace_masked("Daemon path", found, daemon_path ? daemon_path : "", 0);
-  zr_trace(TRACE_DATA, "IPC envvar[%d]: %s\n", found,
-           ipc_envvar ? ipc_envvar : "");
+  if (zr_tracing(TRACE_DATA)) {
+    zr_trace(TRACE_DATA, "Node[%d]: %s\n", found, node_name ? node_name : "");
+    zr_trace_masked("Daemon path", found, daemon_path ? daemon_path : "", 0);
+    zr_trace(TRACE_DATA, "IPC envvar[%d]: %s\n", found,
+             ipc_envvar ? ipc_envvar : "");
+  }
   if (found == -1)
     return zr_leave("zr_init (ERR=too many database connections)",
                     ZR_TOO_MANY_TOKENS, 0);
@@ -86,11 +88,12 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
     return zr_leave("zr_init (ERR=bad server daemon name parameter)",
                     ZR_BAD_PARAMETER, 0);
   token_slot& slot = token_table[found];
-  snprintf(slot.daemon_path, sizeof slot.daemon_path, "%s", daemon_path);
+  token_texts& texts = token_text[found];
+  snprintf(texts.daemon_path, sizeof texts.daemon_path, "%s", daemon_path);
   if (too_long(node_name))
     return zr_leave("zr_init (ERR=bad server node name parameter)",
                     ZR_BAD_PARAMETER, 0);
-  snprintf(slot.node_name, sizeof slot.node_name, "%s", node_name);
+  snprintf(texts.node_name, sizeof texts.node_name, "%s", node_name);
   SQLHENV henv = SQL_NULL_HENV;
   if (zr_checked(found, SQL_HANDLE_ENV, ZR_NO_DIAGNOSTICS,
                  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv)) !=
@@ -103,7 +106,7 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
   slot.hdbc = SQL_NULL_HDBC;
   slot.hstmt = SQL_NULL_HSTMT;
   slot.connected = 0;
-  slot.state = TOKEN_OPEN;
+  token_states[found] = TOKEN_OPEN;
   slot.column_count = 0;
   slot.delimiter_length = 1;
   slot.delimiter[0] = '~';

@@ -23,7 +23,7 @@ void release_handle(int token, SQLSMALLINT handle_type, SQLHANDLE handle) {
 
 void zr_release_connection(int token) {
   token_slot& slot = token_table[token];
-  if (slot.state == TOKEN_OPEN) {
+  if (token_states[token] == TOKEN_OPEN) {
     if (slot.hstmt != SQL_NULL_HSTMT) {
       release_handle(token, SQL_HANDLE_STMT, slot.hstmt);
       slot.hstmt = SQL_NULL_HSTMT;
@@ -39,9 +39,10 @@ void zr_release_connection(int token) {
   slot.connected = 0;
   slot.column_count = 0;
   // Both texts may carry a password in the clear; nothing reads them again.
-  zr_wipe(slot.connection_string, sizeof slot.connection_string);
-  zr_wipe(slot.completed_connection_string,
-          sizeof slot.completed_connection_string);
+  token_texts& texts = token_text[token];
+  zr_wipe(texts.connection_string, sizeof texts.connection_string);
+  zr_wipe(texts.completed_connection_string,
+          sizeof texts.completed_connection_string);
 }
 
 extern "C" {
@@ -55,7 +56,7 @@ ZR_API int ZR_CALL zr_close(int token) {
     release_handle(token, SQL_HANDLE_ENV, slot.henv);
     slot.henv = SQL_NULL_HENV;
   }
-  slot.state = TOKEN_FREE;
+  token_states[token] = TOKEN_FREE;
   return zr_leave("zr_close", ZR_OK, 0);
 }
 
@@ -67,7 +68,7 @@ ZR_API void ZR_CALL zr_exit(void) {
     return;
   }
   for (int token = 0; token <= TOKEN_LAST; ++token)
-    if (token_table[token].state != TOKEN_FREE) zr_close(token);
+    if (token_states[token] != TOKEN_FREE) zr_close(token);
   if (zr_state.driver_tracing == 1) {
     SQLRETURN rc = zr_checked(
         0, SQL_HANDLE_DBC, ZR_NO_DIAGNOSTICS,

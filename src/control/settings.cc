@@ -56,7 +56,7 @@ ZR_API const char* ZR_CALL zr_server_vsn(int token) {
   // Any connection handle the token holds is asked, connected or not (an
   // unconnected one answers with an error of the driver manager); a
   // catalogue token and a token without a handle are not.
-  if (slot.state == TOKEN_OPEN && slot.hdbc != SQL_NULL_HDBC)
+  if (token_states[token] == TOKEN_OPEN && slot.hdbc != SQL_NULL_HDBC)
     rc = zr_checked(
         token, SQL_HANDLE_DBC, "SQLGetInfo",
         SQLGetInfo(slot.hdbc, SQL_DRIVER_VER, text, INFO_OFFERED, &length));

@@ -7,7 +7,11 @@
 #include "core/trace.h"
 
 library_state zr_state;
-token_slot token_table[TOKEN_SLOTS];
+// Within one page of memory: 2048-aligned and shorter than 2048 bytes.
+alignas(2048) int token_states[TOKEN_SLOTS];
+static_assert(sizeof token_states < 2048, "token_states in one page");
+alignas(64) token_slot token_table[TOKEN_SLOTS];
+token_texts token_text[TOKEN_SLOTS];
 
 int zr_refuse_token(const char* name, int token) {
   const char* why = nullptr;
@@ -15,7 +19,7 @@ int zr_refuse_token(const char* name, int token) {
     why = "not initialised";
   } else if (token < 1 || token > TOKEN_LAST) {
     why = "invalid token number";
-  } else if (token_table[token].state == TOKEN_FREE) {
+  } else if (token_states[token] == TOKEN_FREE) {
     why = "token not active";
   } else {
     return 0;

@@ -39,29 +39,38 @@ enum {
   PROBED_FUNCTIONS = 10,
 };
 
+// A token's slot is held in three places, by how often it is read: its
+// state in token_states, which the token preamble, the hand-out, the
+// start-up clear and zr_exit read for every slot; the small fields that
+// the calls on the token read, in its token_slot of token_table; and the
+// large texts, in its token_texts of token_text.  So the start-up and a call
+// on one token touch a few pages of memory, not one page per slot.
 struct token_slot {
-  int state;
   int odbc_version;
   int pending_error;
   int catalog_kind;
-  SQLUSMALLINT fetch_direction;
   int column_count;
   int delimiter_length;
   char delimiter[4];
+  SQLUSMALLINT fetch_direction;
+  int connected;  // 1 while hdbc carries an open connection
+  unsigned int function_support;
   // A handle field is SQL_NULL_HANDLE whenever the token does not hold that
   // handle, so that no handle of an earlier use of the slot, and none that
   // was released, ever reaches the driver manager.
   SQLHENV henv;
   SQLHDBC hdbc;
   SQLHSTMT hstmt;
-  int connected;  // 1 while hdbc carries an open connection
+};
+static_assert(sizeof(token_slot) <= 64, "a token_slot is one cache line");
+
+struct token_texts {
   char daemon_path[TEXT_FIELD_SIZE];
   char node_name[TEXT_FIELD_SIZE];
   char user_name[TEXT_FIELD_SIZE];
   char data_source_name[TEXT_FIELD_SIZE];
   char connection_string[TEXT_FIELD_SIZE];
   char completed_connection_string[TEXT_FIELD_SIZE];
-  unsigned int function_support;
 };
 
 struct library_state {
@@ -85,7 +94,10 @@ struct library_state {
 };
 
 extern library_state zr_state;
+// TOKEN_FREE, TOKEN_OPEN or TOKEN_SPECIAL.
+extern int token_states[TOKEN_SLOTS];
 extern token_slot token_table[TOKEN_SLOTS];
+extern token_texts token_text[TOKEN_SLOTS];
 
 // ---- Status and the token preamble (state.cc) -------------------------------
 
@@ -101,7 +113,7 @@ inline int zr_set_status(int number, int detail) {
 int zr_refuse_token(const char* name, int token);
 inline int zr_token_refused(const char* name, int token) {
   if (zr_state.initialised && token >= 1 && token <= TOKEN_LAST &&
-      token_table[token].state != TOKEN_FREE)
+      token_states[token] != TOKEN_FREE)
     return 0;
   return zr_refuse_token(name, token);
 }

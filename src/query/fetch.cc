@@ -20,7 +20,7 @@ ZR_ROW_INLINE int fetch(int token, char* row_buffer, int* row_status,
   }
   token_slot& slot = token_table[token];
   zr_copy_delimiter(slot, delimiter_copy, delimiter_copy_length);
-  if (slot.state == TOKEN_SPECIAL)
+  if (token_states[token] == TOKEN_SPECIAL)
     return zr_catalogue_fetch(token, row_buffer, row_status, row_length);
   if (slot.column_count < 1) {
     *row_status = ZR_NO_ROW;

@@ -25,7 +25,7 @@ ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
     *row_status = ZR_ROW_FAILED;
     return zr_leave("zr_result (ERR_ODBCLB)", ZR_ODBC_ERROR, ZR_DETAIL_EXECUTE);
   }
-  if (slot.state == TOKEN_SPECIAL)
+  if (token_states[token] == TOKEN_SPECIAL)
     return zr_catalogue_header(token, row_buffer, row_length, delimiter_copy,
                                *delimiter_copy_length);
   if (slot.hstmt == SQL_NULL_HSTMT) {
@@ -39,7 +39,9 @@ ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
       *row_status = ZR_ROW_FAILED;
       return zr_leave_as_is("zr_result (ERR_ODBCLB from zr_get_row)");
     }
-    zr_trace(TRACE_DATA, "Results[%d]: %.*s\n", token, *row_length, row_buffer);
+    if (zr_tracing(TRACE_DATA))
+      zr_trace(TRACE_DATA, "Results[%d]: %.*s\n", token, *row_length,
+               row_buffer);
     return zr_leave("zr_result (OK)", ZR_OK, 0);
   }
   SQLLEN count = 0;
@@ -55,7 +57,8 @@ ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
       snprintf(text, sizeof text, "%lld", static_cast<long long>(count));
   memcpy(row_buffer, text, static_cast<size_t>(length));
   *row_length = length;
-  zr_trace(TRACE_DATA, "Number of Rows[%d]: %s\n", token, text);
+  if (zr_tracing(TRACE_DATA))
+    zr_trace(TRACE_DATA, "Number of Rows[%d]: %s\n", token, text);
   return zr_leave("zr_result (OK)", ZR_OK, 0);
 }
 

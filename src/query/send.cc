@@ -31,12 +31,14 @@ ZR_API int ZR_CALL zr_send(int token, const char* command) {
   token_slot& slot = token_table[token];
   slot.pending_error = 0;
   if (command == nullptr) command = "";
-  if (slot.state == TOKEN_SPECIAL) return choose_catalogue(slot, command);
+  if (token_states[token] == TOKEN_SPECIAL)
+    return choose_catalogue(slot, command);
   if (slot.hstmt == SQL_NULL_HSTMT)
     return zr_leave("zr_send (ERR=not connected)", ZR_BAD_TOKEN, 0);
   slot.column_count = 0;
   SQLFreeStmt(slot.hstmt, SQL_CLOSE);
-  zr_trace(TRACE_DATA, "Send[%d]: %s\n", token, command);
+  if (zr_tracing(TRACE_DATA))
+    zr_trace(TRACE_DATA, "Send[%d]: %s\n", token, command);
   SQLRETURN rc = zr_checked(
       token, SQL_HANDLE_STMT, "SQLExecDirect",
       SQLExecDirect(slot.hstmt,
@@ -55,7 +57,9 @@ ZR_API int ZR_CALL zr_send(int token, const char* command) {
   rc = zr_checked(token, SQL_HANDLE_STMT, "SQLNumResultCols",
                   SQLNumResultCols(slot.hstmt, &count));
   slot.column_count = zr_succeeded(rc) ? count : -1;
-  zr_trace(TRACE_DATA, "Number of Columns[%d]: %d\n", token, slot.column_count);
+  if (zr_tracing(TRACE_DATA))
+    zr_trace(TRACE_DATA, "Number of Columns[%d]: %d\n", token,
+             slot.column_count);
   if (!zr_succeeded(rc))
     return zr_leave("zr_send (ERR=Cannot enquire about the results columns)",
                     ZR_ODBC_ERROR, ZR_DETAIL_COLUMNS);

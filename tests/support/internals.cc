@@ -17,7 +17,8 @@ StateView State() {
 
 SlotView Slot(int token) {
   token_slot& s = token_table[token];
-  return {s.state,
+  token_texts& t = token_text[token];
+  return {token_states[token],
           s.odbc_version,
           s.pending_error,
           s.catalog_kind,
@@ -29,12 +30,12 @@ SlotView Slot(int token) {
           s.hdbc,
           s.hstmt,
           s.connected,
-          s.daemon_path,
-          s.node_name,
-          s.user_name,
-          s.data_source_name,
-          s.connection_string,
-          s.completed_connection_string,
+          t.daemon_path,
+          t.node_name,
+          t.user_name,
+          t.data_source_name,
+          t.connection_string,
+          t.completed_connection_string,
           s.function_support};
 }
 
@@ -44,13 +45,18 @@ std::string RecordsBesideStatus() {
   state.status_number = 0;
   state.status_detail = 0;
   std::string bytes(reinterpret_cast<const char*>(&state), sizeof state);
+  bytes.append(reinterpret_cast<const char*>(token_states),
+               sizeof token_states);
   bytes.append(reinterpret_cast<const char*>(token_table), sizeof token_table);
+  bytes.append(reinterpret_cast<const char*>(token_text), sizeof token_text);
   return bytes;
 }
 
 void ClearRecords() {
   memset(&zr_state, 0, sizeof zr_state);
+  memset(token_states, 0, sizeof token_states);
   memset(token_table, 0, sizeof token_table);
+  memset(token_text, 0, sizeof token_text);
 }
 
 }  // namespace zr_test
