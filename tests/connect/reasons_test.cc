@@ -6,6 +6,7 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -128,8 +129,8 @@ TEST_P(Refused, ReportsTheDriversOwnReasonAfterOneAttempt) {
   const std::string qerr = zr_qerr();
   EXPECT_NE(qerr.find(c.reason), std::string::npos) << qerr;
 
-  DirectConnectResult direct =
-      DirectConnect(zr_test::Slot(token).connection_string, SQL_DRIVER_NOPROMPT);
+  DirectConnectResult direct = DirectConnect(
+      zr_test::Slot(token).connection_string, SQL_DRIVER_NOPROMPT);
   EXPECT_EQ(direct.rc, SQL_ERROR);
   ASSERT_FALSE(direct.records.empty());
   EXPECT_EQ(qerr, direct.records.back().substr(6));
@@ -194,5 +195,38 @@ INSTANTIATE_TEST_SUITE_P(Databases, Refused, testing::ValuesIn(kRefusals),
                          [](const testing::TestParamInfo<Refusal>& info) {
                            return std::string(info.param.name);
                          });
+
+// An account allowed one connection at a time: while a plain connection
+// holds it, zr_connect is refused with the server's own words for it.
+TEST(RefusedWhileFull, MariaAccountAtItsConnectionLimit) {
+  const std::string account = "zrq_limited_" + std::to_string(getpid());
+  ASSERT_TRUE(
+      DirectExec(MariaConnection(), {"CREATE USER '" + account +
+                                     "'@'localhost' IDENTIFIED BY 'limited-pw' "
+                                     "WITH MAX_USER_CONNECTIONS 1"}));
+  const std::string hoststring = std::string("DRIVER=MariaDB;SOCKET=") +
+                                 ZR_MARIA_SOCKET + ";UID=" + account +
+                                 ";PWD=limited-pw;ODBC_VERSION=ODBC3";
+  {
+    // The one connection the account may have, held while the token tries.
+    DirectSession holder(hoststring);
+    ASSERT_TRUE(holder.open());
+    int token = NewToken();
+    EXPECT_EQ(zr_connect(token, hoststring.c_str()), 0);
+    EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
+    EXPECT_EQ(zr_test::State().status_detail, ZR_DETAIL_CONNECT);
+    const std::string qerr = zr_qerr();
+    EXPECT_NE(qerr.find("User '" + account +
+                        "' has exceeded the 'max_user_connections' resource"),
+              std::string::npos)
+        << qerr;
+    EXPECT_EQ(zr_close(token), 1);
+  }
+  // Once the other connection is gone, the token gets in.
+  int token = NewToken();
+  EXPECT_EQ(zr_connect(token, hoststring.c_str()), 1) << zr_qerr();
+  EXPECT_EQ(zr_close(token), 1);
+  DirectExec(MariaConnection(), {"DROP USER '" + account + "'@'localhost'"});
+}
 
 }  // namespace

@@ -7,8 +7,8 @@
 # start makes a fresh server in DIR/data (whatever DIR held before, a server
 # left running by a crashed run included, is stopped and removed first),
 # listening on no network address, only on the Unix socket DIR/mysqld.sock.
-# The account USER@localhost logs in with PASSWORD and has every privilege
-# on DATABASE; the statements of SQL-FILE, when given, are run there as
+# The account USER@localhost logs in with PASSWORD, has every privilege on
+# DATABASE and may make accounts of its own (for tests of their limits); the statements of SQL-FILE, when given, are run there as
 # USER.  No option file is read (--no-defaults), so a system server,
 # its /etc/mysql configuration and its socket take no part.  Run as root,
 # the server runs as the user mysql, so DIR must be a directory that mysql
@@ -113,6 +113,7 @@ CREATE USER IF NOT EXISTS '$(quoted "$user")'@'localhost'
   IDENTIFIED BY '$(quoted "$password")';
 CREATE DATABASE IF NOT EXISTS \`$database\` CHARACTER SET utf8mb4;
 GRANT ALL ON \`$database\`.* TO '$(quoted "$user")'@'localhost';
+GRANT CREATE USER ON *.* TO '$(quoted "$user")'@'localhost';
 SQL
   )
   if [ "$server_user" = mysql ]; then chown mysql:mysql "$dir/init.sql"; fi

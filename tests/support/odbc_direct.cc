@@ -21,31 +21,30 @@ std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
          reinterpret_cast<char*>(message);
 }
 
-struct Connection {
+}  // namespace
+
+DirectSession::DirectSession(const std::string& connection_string) {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
-  bool open = false;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  SQLRETURN rc = SQLDriverConnect(
+      dbc, nullptr,
+      reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
+      SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  env_ = env;
+  dbc_ = dbc;
+  open_ = SQL_SUCCEEDED(rc);
+  if (!open_) ADD_FAILURE() << "connect: " << Diagnostic(SQL_HANDLE_DBC, dbc);
+}
 
-  explicit Connection(const std::string& text) {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
-                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    SQLRETURN rc = SQLDriverConnect(
-        dbc, nullptr,
-        reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS,
-        nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    open = SQL_SUCCEEDED(rc);
-    if (!open) ADD_FAILURE() << "connect: " << Diagnostic(SQL_HANDLE_DBC, dbc);
-  }
-  ~Connection() {
-    if (open) SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-  }
-};
-
-}  // namespace
+DirectSession::~DirectSession() {
+  if (open_) SQLDisconnect(dbc_);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+  SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
 
 std::string FreshSqliteDb(const char* tag) {
   std::string name = RunningTestName();
@@ -114,11 +113,11 @@ DirectConnectResult DirectConnect(const std::string& connection_string,
 
 bool DirectExec(const std::string& connection_string,
                 const std::vector<std::string>& statements) {
-  Connection connection(connection_string);
-  if (!connection.open) return false;
+  DirectSession connection(connection_string);
+  if (!connection.open()) return false;
   for (const std::string& sql : statements) {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc, &stmt);
+    SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc(), &stmt);
     SQLRETURN rc = SQLExecDirect(
         stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
         SQL_NTS);
@@ -133,10 +132,10 @@ bool DirectExec(const std::string& connection_string,
 std::vector<std::string> DirectQuery(const std::string& connection_string,
                                      const std::string& query) {
   std::vector<std::string> rows;
-  Connection connection(connection_string);
-  if (!connection.open) return rows;
+  DirectSession connection(connection_string);
+  if (!connection.open()) return rows;
   SQLHSTMT stmt = SQL_NULL_HSTMT;
-  SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc, &stmt);
+  SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc(), &stmt);
   SQLRETURN rc = SQLExecDirect(
       stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.c_str())),
       SQL_NTS);

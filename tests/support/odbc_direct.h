@@ -38,6 +38,23 @@ struct DirectConnectResult {
 DirectConnectResult DirectConnect(const std::string& connection_string,
                                   int completion);
 
+// A plain ODBC connection (ODBC 3) held while the object lives; a gtest
+// failure when it cannot be made.
+class DirectSession {
+ public:
+  explicit DirectSession(const std::string& connection_string);
+  ~DirectSession();
+  DirectSession(const DirectSession&) = delete;
+  DirectSession& operator=(const DirectSession&) = delete;
+  bool open() const { return open_; }
+  void* dbc() const { return dbc_; }  // the connection handle
+
+ private:
+  void* env_ = nullptr;
+  void* dbc_ = nullptr;
+  bool open_ = false;
+};
+
 // Runs each statement on a connection of its own; false (and a gtest
 // failure naming the statement) when one fails.
 bool DirectExec(const std::string& connection_string,
