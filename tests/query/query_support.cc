@@ -144,40 +144,22 @@ std::vector<std::string> IsqlRows(const std::vector<std::string>& arguments,
 
 std::string DirectLastMessage(const std::string& connection_string,
                               const std::string& sql, int fetch_buffer) {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
+  DirectSession connection(connection_string);
+  if (!connection.open()) return "";
   SQLHSTMT stmt = SQL_NULL_HSTMT;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
-                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string message;
-  SQLRETURN rc = SQLDriverConnect(
-      dbc, nullptr,
-      reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
-      SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-  if (SQL_SUCCEEDED(rc)) {
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    rc = SQLExecDirect(
-        stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-        SQL_NTS);
-    if (fetch_buffer > 0 && SQL_SUCCEEDED(rc)) {
-      std::vector<char> value(static_cast<size_t>(fetch_buffer));
-      SQLLEN indicator = 0;
-      SQLFetch(stmt);
-      SQLGetData(stmt, 1, SQL_C_CHAR, value.data(), fetch_buffer, &indicator);
-    }
-    const std::vector<std::string> records =
-        DirectRecords(SQL_HANDLE_STMT, stmt);
-    if (!records.empty()) message = records.back().substr(6);
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    SQLDisconnect(dbc);
-  } else {
-    ADD_FAILURE() << "direct connect failed: " << connection_string;
+  SQLAllocHandle(SQL_HANDLE_STMT, connection.dbc(), &stmt);
+  SQLRETURN rc = SQLExecDirect(
+      stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+      SQL_NTS);
+  if (fetch_buffer > 0 && SQL_SUCCEEDED(rc)) {
+    std::vector<char> value(static_cast<size_t>(fetch_buffer));
+    SQLLEN indicator = 0;
+    SQLFetch(stmt);
+    SQLGetData(stmt, 1, SQL_C_CHAR, value.data(), fetch_buffer, &indicator);
   }
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-  return message;
+  const std::vector<std::string> records = DirectRecords(SQL_HANDLE_STMT, stmt);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return records.empty() ? "" : records.back().substr(6);
 }
 
 void ExpectRowCounts(const std::string& hoststring,

@@ -21,19 +21,30 @@ std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
          reinterpret_cast<char*>(message);
 }
 
+// An ODBC 3 environment and a connection handle on it, and one
+// SQLDriverConnect with the completion mode given; the completed string into
+// out (out_size bytes, none when 0).
+SQLRETURN ConnectHandles(const std::string& text, int completion, char* out,
+                         SQLSMALLINT out_size, SQLHENV* env, SQLHDBC* dbc) {
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, env);
+  SQLSetEnvAttr(*env, SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, *env, dbc);
+  SQLSMALLINT length = 0;
+  return SQLDriverConnect(
+      *dbc, nullptr,
+      reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS,
+      reinterpret_cast<SQLCHAR*>(out), out_size, &length,
+      static_cast<SQLUSMALLINT>(completion));
+}
+
 }  // namespace
 
 DirectSession::DirectSession(const std::string& connection_string) {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
-                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  SQLRETURN rc = SQLDriverConnect(
-      dbc, nullptr,
-      reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
-      SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc = ConnectHandles(connection_string, SQL_DRIVER_NOPROMPT, nullptr,
+                                0, &env, &dbc);
   env_ = env;
   dbc_ = dbc;
   open_ = SQL_SUCCEEDED(rc);
@@ -91,18 +102,10 @@ DirectConnectResult DirectConnect(const std::string& connection_string,
                                   int completion) {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
-                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
   DirectConnectResult result;
   char completed[256] = {0};
-  SQLSMALLINT length = 0;
-  result.rc = SQLDriverConnect(
-      dbc, nullptr,
-      reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
-      SQL_NTS, reinterpret_cast<SQLCHAR*>(completed), sizeof completed, &length,
-      static_cast<SQLUSMALLINT>(completion));
+  result.rc = ConnectHandles(connection_string, completion, completed,
+                             sizeof completed, &env, &dbc);
   result.completed = completed;
   result.records = DirectRecords(SQL_HANDLE_DBC, dbc);
   if (SQL_SUCCEEDED(result.rc)) SQLDisconnect(dbc);
