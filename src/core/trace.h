@@ -5,8 +5,14 @@
 
 #include "core/state.h"
 
+// Whether the switch is on; the code under it is laid out as the unlikely
+// way, so that with the switches off the calls run straight through.
 inline int zr_tracing(int switch_index) {
-  return zr_state.trace_switch[switch_index];
+#if defined(__GNUC__)
+  return __builtin_expect(zr_state.trace_switch[switch_index] != 0, 0);
+#else
+  return zr_state.trace_switch[switch_index] != 0;
+#endif
 }
 void zr_trace_indent();
 void zr_trace_entry(const char* name);

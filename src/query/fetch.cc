@@ -5,14 +5,12 @@
 #include "core/trace.h"
 #include "query/rows.h"
 
-namespace {
+extern "C" {
 
-// zr_fetch in the form chosen by kTraced (see zr_row_tracing).
-template <bool kTraced>
-ZR_ROW_INLINE int fetch(int token, char* row_buffer, int* row_status,
-                        int* row_length, char* delimiter_copy,
-                        int* delimiter_copy_length) {
-  if (zr_row_tracing<kTraced>(TRACE_CALLS)) zr_trace_entry("zr_fetch");
+ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
+                            int* row_length, char* delimiter_copy,
+                            int* delimiter_copy_length) {
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_fetch");
   *row_status = ZR_ROW;
   if (zr_token_refused("zr_fetch", token)) {
     *row_status = ZR_ROW_TOKEN;
@@ -24,54 +22,30 @@ ZR_ROW_INLINE int fetch(int token, char* row_buffer, int* row_status,
     return zr_catalogue_fetch(token, row_buffer, row_status, row_length);
   if (slot.column_count < 1) {
     *row_status = ZR_NO_ROW;
-    return zr_row_leave<kTraced>("zr_fetch (OK - no data)", ZR_OK, 0);
+    return zr_leave("zr_fetch (OK - no data)", ZR_OK, 0);
   }
   if (slot.hstmt == SQL_NULL_HSTMT) {
     *row_status = ZR_ROW_TOKEN;
-    return zr_row_leave<kTraced>("zr_fetch (ERR=not connected)", ZR_BAD_TOKEN,
-                                 0);
+    return zr_leave("zr_fetch (ERR=not connected)", ZR_BAD_TOKEN, 0);
   }
   SQLRETURN rc =
       zr_checked(token, SQL_HANDLE_STMT, "SQLFetch", SQLFetch(slot.hstmt));
   if (rc == SQL_ERROR) {
     zr_last_diagnostic(SQL_HANDLE_STMT, token, 0);
     *row_status = ZR_ROW_FAILED;
-    return zr_row_leave<kTraced>("zr_fetch (ERR_ODBCLB)", ZR_ODBC_ERROR,
-                                 ZR_DETAIL_FETCH);
+    return zr_leave("zr_fetch (ERR_ODBCLB)", ZR_ODBC_ERROR, ZR_DETAIL_FETCH);
   }
   if (rc == SQL_NO_DATA) {
     *row_status = ZR_NO_ROW;
-    return zr_row_leave<kTraced>("zr_fetch (OK - no data)", ZR_OK, 0);
+    return zr_leave("zr_fetch (OK - no data)", ZR_OK, 0);
   }
-  if (!zr_read_row<kTraced>(token, ROW_DATA, row_buffer, ROW_BUFFER_SIZE,
-                            row_length)) {
+  if (!zr_read_row(token, ROW_DATA, row_buffer, ROW_BUFFER_SIZE, row_length)) {
     *row_status = ZR_ROW_FAILED;
     return zr_leave_as_is("zr_fetch (ERR_ODBCLB)");
   }
-  if (zr_row_tracing<kTraced>(TRACE_DATA))
+  if (zr_tracing(TRACE_DATA))
     zr_trace(TRACE_DATA, "Fetch[%d]: %.*s\n", token, *row_length, row_buffer);
-  return zr_row_leave<kTraced>("zr_fetch (OK)", ZR_OK, 0);
-}
-
-ZR_ROW_OUTLINE int fetch_traced(int token, char* row_buffer, int* row_status,
-                                int* row_length, char* delimiter_copy,
-                                int* delimiter_copy_length) {
-  return fetch<true>(token, row_buffer, row_status, row_length, delimiter_copy,
-                     delimiter_copy_length);
-}
-
-}  // namespace
-
-extern "C" {
-
-ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
-                            int* row_length, char* delimiter_copy,
-                            int* delimiter_copy_length) {
-  if (!zr_trace_quiet())
-    return fetch_traced(token, row_buffer, row_status, row_length,
-                        delimiter_copy, delimiter_copy_length);
-  return fetch<false>(token, row_buffer, row_status, row_length, delimiter_copy,
-                      delimiter_copy_length);
+  return zr_leave("zr_fetch (OK)", ZR_OK, 0);
 }
 
 }  // extern "C"

@@ -13,5 +13,5 @@ void zr_append_clipped(char* row, int size, int* position, const char* what,
 
 int zr_get_row(int token, int mode, char* row_buffer, int buffer_size,
                int* row_length) {
-  return zr_read_row<true>(token, mode, row_buffer, buffer_size, row_length);
+  return zr_read_row(token, mode, row_buffer, buffer_size, row_length);
 }

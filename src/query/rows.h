@@ -20,35 +20,14 @@ int zr_get_info(int token, char* row_buffer, int* row_status, int* row_length);
 void zr_append_clipped(char* row, int size, int* position, const char* what,
                        int length);
 
-// The row loop's steps are expanded where they are used: a row costs the
-// driver manager's calls and nothing more.
+// The row reader and the delimiter copy are expanded where they are used:
+// in zr_fetch's row loop a row costs the driver manager's calls and little
+// more.
 #if defined(__GNUC__)
 #define ZR_ROW_INLINE inline __attribute__((always_inline))
-#define ZR_ROW_OUTLINE __attribute__((noinline))
 #else
 #define ZR_ROW_INLINE inline
-#define ZR_ROW_OUTLINE
 #endif
-
-// The row loop comes in two forms: for the common case of every trace switch
-// off, which looks at no switch (kTraced false), and for every other case
-// (kTraced true).  zr_trace_quiet chooses between them once per call.
-inline int zr_trace_quiet() {
-  static_assert(TRACE_SWITCHES == 5, "zr_trace_quiet reads every switch");
-  const int* on = zr_state.trace_switch;
-  return (on[TRACE_CALLS] | on[TRACE_COMMENTS] | on[TRACE_DATA] |
-          on[TRACE_DIAGNOSTICS] | on[TRACE_VERSIONS]) == 0;
-}
-template <bool kTraced>
-ZR_ROW_INLINE int zr_row_tracing(int switch_index) {
-  return kTraced && zr_tracing(switch_index);
-}
-// zr_leave; without trace switches only the status.
-template <bool kTraced>
-ZR_ROW_INLINE int zr_row_leave(const char* text, int number, int detail) {
-  if (kTraced) return zr_leave(text, number, detail);
-  return zr_set_status(number, detail);
-}
 
 // The token's delimiter (at most three bytes) at destination.
 ZR_ROW_INLINE void zr_put_delimiter(char* destination, const token_slot& slot,
@@ -84,11 +63,10 @@ inline int zr_shown_length(const char* column, SQLLEN n) {
 // loop changes the slot: every call that might (the diagnostics) is followed by
 // a return.  Returns 1 with ZR_OK, else 0 with ZR_ODBC_ERROR or
 // ZR_BUFFER_TOO_SMALL (detail ZR_DETAIL_COLUMN).
-template <bool kTraced>
 ZR_ROW_INLINE int zr_read_row(int token, int mode, char* row_buffer,
                               int buffer_size, int* row_length) {
   const token_slot& slot = token_table[token];
-  if (zr_row_tracing<kTraced>(TRACE_CALLS)) zr_trace_entry("zr_get_row");
+  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_get_row");
   char column[COLUMN_BUFFER_LENGTH];
   char* at = row_buffer;  // the end of the row so far
   // A column fits while the row with its delimiter and value stays shorter
@@ -116,20 +94,20 @@ ZR_ROW_INLINE int zr_read_row(int token, int mode, char* row_buffer,
                      column, COLUMN_BUFFER_LENGTH, &indicator));
       n = indicator == SQL_NULL_DATA ? 0 : indicator;
     }
-    if (zr_row_tracing<kTraced>(TRACE_COMMENTS))
+    if (zr_tracing(TRACE_COMMENTS))
       zr_trace(TRACE_COMMENTS, "Column: %.*s [%d]\n",
                zr_shown_length(column, n), column, static_cast<int>(n));
     if (rc != SQL_SUCCESS) {
       *row_length = static_cast<int>(at - row_buffer);
       zr_last_diagnostic(SQL_HANDLE_STMT, token, 0);
-      return zr_row_leave<kTraced>("zr_get_row (ERR=Cannot read column)",
-                                   ZR_ODBC_ERROR, ZR_DETAIL_COLUMN);
+      return zr_leave("zr_get_row (ERR=Cannot read column)", ZR_ODBC_ERROR,
+                      ZR_DETAIL_COLUMN);
     }
     if (n >= limit - at) {
       *row_length = static_cast<int>(at - row_buffer);
       zr_trace(TRACE_COMMENTS, "Buffer too small for column: %d\n", c);
-      return zr_row_leave<kTraced>("zr_get_row (ERR=Buffer too small)",
-                                   ZR_BUFFER_TOO_SMALL, ZR_DETAIL_COLUMN);
+      return zr_leave("zr_get_row (ERR=Buffer too small)", ZR_BUFFER_TOO_SMALL,
+                      ZR_DETAIL_COLUMN);
     }
     if (c > 1) {
       const int delimiter_length = slot.delimiter_length;
@@ -142,7 +120,7 @@ ZR_ROW_INLINE int zr_read_row(int token, int mode, char* row_buffer,
     }
   }
   *row_length = static_cast<int>(at - row_buffer);
-  return zr_row_leave<kTraced>("zr_get_row", ZR_OK, 0);
+  return zr_leave("zr_get_row", ZR_OK, 0);
 }
 
 // zr_result on a catalogue token: the list's header row, NUL-terminated.
