@@ -17,14 +17,19 @@
  * the library and stay valid until the library writes them again.
  *
  * Trace lines go to standard error, ODBC diagnostic records to standard
- * output.  Three environment variables, read by the first zr_init, configure
- * the library:
+ * output; writing them never raises SIGPIPE, and a stream whose reader has
+ * gone changes nothing.  The first zr_init opens /dev/null on any of the
+ * descriptors 0, 1 and 2 that is closed, so that no driver's socket or file
+ * takes their place.  Three environment variables, read by the first
+ * zr_init, configure the library:
  *   ODBC_LIBRARY_TRACE      '0'..'4' switches on that one trace switch; any
  *                           other value (empty included) switches on all five.
  *   ODBC_DRIVER_TRACE_FILE  the driver manager traces into this file from the
  *                           first zr_connect after the starting zr_init.
- *   ODBC_TIMEOUT_VALUE      seconds for the login and connection timeouts of
- *                           ODBC 3 connections (a number above 0).
+ *   ODBC_TIMEOUT_VALUE      seconds (a number above 0) for the login and
+ *                           connection timeouts of every connect and the
+ *                           query timeout of every statement; drivers that
+ *                           ignore them are named in the README.
  */
 #ifndef ZORVEL2_H
 #define ZORVEL2_H
@@ -103,8 +108,8 @@ extern "C" {
  * Returns 1 with ZR_OK when a token was handed out, else 0 with:
  *   ZR_TOO_MANY_TOKENS  all 255 tokens are in use (*token is -1);
  *   ZR_BAD_PARAMETER    the daemon path, or else the node name, has 1024
- *                       characters or more (also for a null text), or token
- *                       is a null pointer;
+ *                       characters or more (also for a null text), or
+ *                       ipc_envvar or token is a null pointer;
  *   ZR_ODBC_ERROR (1)   the environment handle could not be allocated.
  * After a refusal *token may hold a number that is not active: go by the
  * result, not by *token. */
@@ -138,7 +143,9 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
 ZR_API int ZR_CALL zr_connect(int token, const char* hoststring);
 
 /* zr_close: releases a token: its statement handle, its connection, its
- * connection and environment handles, then the token number itself.
+ * connection and environment handles, then the token number itself.  The
+ * texts kept for it (daemon path, connection strings, node, user and data
+ * source names) are wiped, any password in them with them.
  * Release failures show only in the diagnostic trace.
  *
  * Returns 1 with ZR_OK when released, 0 with ZR_BAD_TOKEN when the library is
@@ -156,10 +163,14 @@ ZR_API void ZR_CALL zr_exit(void);
 
 /* zr_send: runs one SQL statement (direct execution, the text unchanged).
  *
- * Unread rows of the previous statement are discarded.  A timeout or broken
- * link fails at once; any other failure of the statement, a warning
+ * Unread rows of the previous statement are discarded.  A failure that the
+ * driver reports as a timeout or broken link (SQLSTATE HYT00, HYT01 or
+ * 08S01) fails at once; any other failure of the statement, a warning
  * (SQL_SUCCESS_WITH_INFO) or SQL_NO_DATA included, is reported by the next
- * zr_result instead, and zr_send returns 1.  On a catalogue token the text
+ * zr_result instead, and zr_send returns 1.  Some drivers report a lost
+ * connection in other words, and then it comes from zr_result (psqlODBC
+ * answers the first statement after the server ended the session with
+ * 57P01).  On a catalogue token the text
  * chooses a list: one holding " DSN" lists the data sources, else one holding
  * " Driver" the drivers, else nothing; no SQL is run.
  *
@@ -168,6 +179,7 @@ ZR_API void ZR_CALL zr_exit(void);
  *                       token is not active, or it has no connection;
  *   ZR_ODBC_ERROR (12)  timeout or link failure; zr_qerr gives the driver's
  *                       words;
+ *   ZR_BAD_PARAMETER    command is a null pointer (nothing changes);
  *   ZR_ODBC_ERROR (13)  the number of result columns is not available. */
 ZR_API int ZR_CALL zr_send(int token, const char* command);
 
@@ -180,13 +192,17 @@ ZR_API int ZR_CALL zr_send(int token, const char* command);
  * NUL).  row_buffer must hold ROW_BUFFER_SIZE bytes, delimiter_copy 3; the
  * row is not terminated: *row_length gives its length.  delimiter_copy and
  * *delimiter_copy_length receive the token's delimiter whenever the token is
- * accepted.
+ * accepted.  A null pointer among the five is refused before anything is
+ * written.
  *
  * Returns 1 with ZR_OK and *row_status 1 with the row, or *row_status 0 when
  * no row count is available; else 0 with:
+ *   ZR_BAD_PARAMETER        an argument is a null pointer; nothing written;
  *   ZR_BAD_TOKEN            as zr_send; *row_status -4;
  *   ZR_ODBC_ERROR (12)      the statement failed (deferred by zr_send);
- *                           zr_qerr gives the driver's words; *row_status -5;
+ *                           zr_qerr gives the driver's words (or the cause,
+ *                           such as "the statement affected no rows");
+ *                           *row_status -5;
  *   ZR_ODBC_ERROR (15)      a column name could not be read; *row_status -5;
  *   ZR_BUFFER_TOO_SMALL (15) the header row does not fit; *row_status -5. */
 ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
@@ -202,13 +218,19 @@ ZR_API int ZR_CALL zr_startfetch(int token);
  * Arguments as zr_result.  Call it until *row_status is 0.  Values come as
  * text, joined by the delimiter; a NULL is an empty value.  When the last row
  * has been read, *row_status is 0 and row_buffer and *row_length keep what
- * they held.  A failed row leaves the cursor usable: go on fetching.
+ * they held.  A row whose value could not be read (detail 15) fails alone:
+ * the next zr_fetch gives the next row.  A failed fetch (detail 14) loses
+ * the rest of the result: every later zr_fetch on the statement fails again
+ * with detail 14 ("the rest of the result was lost when a fetch failed")
+ * until the next zr_send.
  *
  * Returns 1 with ZR_OK, *row_status 1 with a row or 0 at the end (also at
  * once after a statement without a result set, and on a token without a
  * connection, which has no result columns); else 0:
+ *   ZR_BAD_PARAMETER        an argument is a null pointer; nothing written;
  *   ZR_BAD_TOKEN            as zr_send; *row_status -4;
- *   ZR_ODBC_ERROR (14)      the row or catalogue entry could not be fetched;
+ *   ZR_ODBC_ERROR (14)      the row or catalogue entry could not be fetched,
+ *                           or an earlier fetch of the statement failed;
  *                           zr_qerr gives the driver's words; *row_status -5;
  *   ZR_ODBC_ERROR (15)      a value could not be read whole (also a value of
  *                           4095 characters or more); *row_status -5;
@@ -226,8 +248,9 @@ ZR_API int ZR_CALL zr_qern(void);
 
 /* zr_qerr: a text for the current status, never null: "OK", "No data yet",
  * "Invalid server token", "Too many SQL connection", the driver's message for
- * ZR_ODBC_ERROR with details 7, 12, 14 and 15 (possibly empty), "ODBC Library
- * error" for the other details, and "Unknown error number : N\n" otherwise. */
+ * ZR_ODBC_ERROR with details 7, 12, 14 and 15 (where the driver gave none, a
+ * cause such as "the statement affected no rows"), "ODBC Library error" for
+ * the other details, and "Unknown error number : N\n" otherwise. */
 ZR_API const char* ZR_CALL zr_qerr(void);
 
 /* ---- Trace ---- */

@@ -61,7 +61,7 @@ extern "C" {
 
 ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
   if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_connect");
-  zr_trace_masked("Hoststring", token, hoststring ? hoststring : "", 1);
+  zr_trace_masked("Hoststring", token, hoststring ? hoststring : "");
   if (zr_token_refused("zr_connect", token)) return 0;
   if (hoststring == nullptr || hoststring[0] == '\0')
     return zr_leave("zr_connect (ERR=empty hoststring", ZR_BAD_PARAMETER, 0);
@@ -73,6 +73,7 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
   slot.column_count = 0;
   slot.odbc_version = 0;
   slot.pending_error = 0;
+  slot.result_lost = 0;
   zr_build_connection_string(token, hoststring);
   if (!zr_init_op(token)) return zr_leave_as_is("zr_connect (ERR)");
   if (zr_check_adminspecial(hoststring)) {
@@ -82,7 +83,7 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
     return zr_leave("zr_connect (OK) special", ZR_OK, 0);
   }
   token_texts& texts = token_text[token];
-  zr_trace_masked("Connection string", token, texts.connection_string, 0);
+  zr_trace_masked("Connection string", token, texts.connection_string);
   // The library has no window to show a dialog in: the driver is told not
   // to prompt, so that a refused connect comes back with the driver's own
   // reason.  It is made once; a retry would be one more failed login.
@@ -96,10 +97,11 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
           reinterpret_cast<SQLCHAR*>(texts.completed_connection_string),
           COMPLETED_OFFERED, &length, SQL_DRIVER_NOPROMPT));
   zr_trace_masked("Returned Connection string", token,
-                  texts.completed_connection_string, 0);
+                  texts.completed_connection_string);
   if (rc == SQL_NO_DATA) return zr_leave("zr_connect (ERR)", ZR_NO_DATA_YET, 0);
   if (rc == SQL_ERROR) {
     zr_last_diagnostic(SQL_HANDLE_DBC, token, 0);
+    zr_name_silent_failure("the connect failed without a message");
     return zr_leave("zr_connect (ERR)", ZR_ODBC_ERROR, ZR_DETAIL_CONNECT);
   }
   slot.connected = 1;
@@ -112,6 +114,14 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
     return zr_leave("zr_connect (ERR)", ZR_ODBC_ERROR, ZR_DETAIL_ALLOC);
   }
   slot.hstmt = hstmt;
+  // Every statement of the token runs on this handle: the timeout, set once
+  // here, bounds each of them.  The driver's answer changes nothing.
+  if (zr_state.timeout_value > 0)
+    zr_checked(token, SQL_HANDLE_STMT, "SQLSetStmtAttr",
+               SQLSetStmtAttr(hstmt, SQL_ATTR_QUERY_TIMEOUT,
+                              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
+                                  zr_state.timeout_value)),
+                              SQL_IS_UINTEGER));
   probe_functions(token);
   if (zr_tracing(TRACE_VERSIONS)) zr_report_server(token);
   return zr_leave("zr_connect (OK)", ZR_OK, 0);

@@ -11,15 +11,17 @@ void zr_build_connection_string(int token, const char* hoststring);
 int zr_get_driver_version(char* destination, const char* source, int limit);
 int zr_version_keyword(const char* segment, int length);
 int zr_check_adminspecial(const char* hoststring);
-// The masked form of text, as the trace shows it: every password replaced by
-// asterisks.  hoststring 1 reads a text without ';' and '=' as the
-// user/password@dsn form; 0 reads every text as a connection string.
+// The masked form of text, a hoststring or a connection string, as the
+// trace shows it: everything that may be a password replaced by asterisks.
 // zr_mask_to cuts the answer to size bytes, terminated, and returns its
 // length; zr_trace_masked writes "<label>[<token>]: <masked text>" under
 // TRACE_DATA.
-int zr_mask_to(char* masked, int size, const char* text, int hoststring);
-void zr_trace_masked(const char* label, int token, const char* text,
-                     int hoststring);
+int zr_mask_to(char* masked, int size, const char* text);
+void zr_trace_masked(const char* label, int token, const char* text);
+// A driver may quote the connection string in its messages: every piece of
+// three characters between quotes in message (at most size bytes,
+// terminated) that stands in a password of text becomes '*'.
+void zr_scrub_message(char* message, int size, const char* text);
 
 // ---- Connecting (connect.cc, init_op.cc) ------------------------------------
 

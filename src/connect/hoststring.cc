@@ -46,7 +46,7 @@ void build_from_parts(char* destination, const char* hoststring) {
   }
   if (user[0] != '\0' || password[0] != '\0' || data_source[0] != '\0') {
     int position = 0;
-    destination[0] = '\0';
+    zr_wipe(destination, TEXT_FIELD_SIZE);  // no tail of the base stays
     put_part(destination, &position, "UID=", user);
     put_part(destination, &position, "PWD=", password);
     put_part(destination, &position, "DSN=", data_source);
@@ -106,6 +106,9 @@ void zr_build_connection_string(int token, const char* hoststring) {
   if (version != 0) slot.odbc_version = version;
   if (strchr(hoststring, ';') != nullptr ||
       strchr(hoststring, '=') != nullptr) {
+    // The hoststring replaces the base whole: nothing of the daemon path (a
+    // password perhaps) stays behind the shorter text.
+    zr_wipe(texts.connection_string, sizeof texts.connection_string);
     version =
         zr_get_driver_version(texts.connection_string, hoststring, TEXT_LIMIT);
     if (version != 0) slot.odbc_version = version;

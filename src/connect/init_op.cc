@@ -67,7 +67,9 @@ int zr_init_op(int token) {
                     ZR_ODBC_ERROR, ZR_DETAIL_ALLOC);
   }
   slot.hdbc = hdbc;
-  if (zr_state.timeout_value > 0 && odbc3) {
+  // The timeouts bound the connect in both ODBC versions: the driver
+  // manager hands them to an ODBC 2 driver as connect options.
+  if (zr_state.timeout_value > 0) {
     const SQLINTEGER timeouts[] = {SQL_ATTR_LOGIN_TIMEOUT,
                                    SQL_ATTR_CONNECTION_TIMEOUT};
     for (SQLINTEGER attribute : timeouts)

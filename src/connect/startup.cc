@@ -8,6 +8,7 @@
 
 #include "connect/connect.h"
 #include "core/diag.h"
+#include "core/host.h"
 #include "core/state.h"
 #include "core/trace.h"
 
@@ -16,6 +17,9 @@ namespace {
 const char kVersionTag[] = "zrl3B3intel_nt";
 
 void zr_load_settings() {
+  // Before any driver opens a socket or a file: none of them may become the
+  // standard error that the trace writes to.
+  zr_keep_standard_descriptors();
   const char* trace = getenv("ODBC_LIBRARY_TRACE");
   if (trace != nullptr) {
     if (trace[0] >= '0' && trace[0] <= '4') {
@@ -75,7 +79,7 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
   if (token != nullptr) *token = found;
   if (zr_tracing(TRACE_DATA)) {
     zr_trace(TRACE_DATA, "Node[%d]: %s\n", found, node_name ? node_name : "");
-    zr_trace_masked("Daemon path", found, daemon_path ? daemon_path : "", 0);
+    zr_trace_masked("Daemon path", found, daemon_path ? daemon_path : "");
     zr_trace(TRACE_DATA, "IPC envvar[%d]: %s\n", found,
              ipc_envvar ? ipc_envvar : "");
   }
@@ -87,13 +91,15 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
   if (too_long(daemon_path))
     return zr_leave("zr_init (ERR=bad server daemon name parameter)",
                     ZR_BAD_PARAMETER, 0);
-  token_slot& slot = token_table[found];
-  token_texts& texts = token_text[found];
-  snprintf(texts.daemon_path, sizeof texts.daemon_path, "%s", daemon_path);
   if (too_long(node_name))
     return zr_leave("zr_init (ERR=bad server node name parameter)",
                     ZR_BAD_PARAMETER, 0);
-  snprintf(texts.node_name, sizeof texts.node_name, "%s", node_name);
+  if (ipc_envvar == nullptr)
+    return zr_leave("zr_init (ERR=bad ipc envvar parameter)", ZR_BAD_PARAMETER,
+                    0);
+  // Both texts are copied only once every argument has passed, so that a
+  // refused call leaves nothing of them (the daemon path may hold a
+  // password) in a slot that stays free.
   SQLHENV henv = SQL_NULL_HENV;
   if (zr_checked(found, SQL_HANDLE_ENV, ZR_NO_DIAGNOSTICS,
                  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv)) !=
@@ -102,6 +108,10 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
     return zr_leave("zr_init (ERR=Cannot allocate ENV handle)", ZR_ODBC_ERROR,
                     ZR_DETAIL_ALLOC);
   }
+  token_slot& slot = token_table[found];
+  token_texts& texts = token_text[found];
+  snprintf(texts.daemon_path, sizeof texts.daemon_path, "%s", daemon_path);
+  snprintf(texts.node_name, sizeof texts.node_name, "%s", node_name);
   slot.henv = henv;
   slot.hdbc = SQL_NULL_HDBC;
   slot.hstmt = SQL_NULL_HSTMT;
@@ -112,6 +122,7 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
   slot.delimiter[0] = '~';
   // Nothing of the slot's earlier use is read before zr_connect sets it.
   slot.pending_error = 0;
+  slot.result_lost = 0;
   slot.catalog_kind = CATALOG_NONE;
   slot.fetch_direction = SQL_FETCH_FIRST;
   return zr_leave("zr_init (OK)", ZR_OK, 0);

@@ -38,11 +38,14 @@ void zr_release_connection(int token) {
   }
   slot.connected = 0;
   slot.column_count = 0;
-  // Both texts may carry a password in the clear; nothing reads them again.
+  // The texts of the connection may carry a password in the clear; nothing
+  // reads them again.
   token_texts& texts = token_text[token];
   zr_wipe(texts.connection_string, sizeof texts.connection_string);
   zr_wipe(texts.completed_connection_string,
           sizeof texts.completed_connection_string);
+  zr_wipe(texts.user_name, sizeof texts.user_name);
+  zr_wipe(texts.data_source_name, sizeof texts.data_source_name);
 }
 
 extern "C" {
@@ -56,6 +59,11 @@ ZR_API int ZR_CALL zr_close(int token) {
     release_handle(token, SQL_HANDLE_ENV, slot.henv);
     slot.henv = SQL_NULL_HENV;
   }
+  // The daemon path is a connection string too: a password in it goes with
+  // the token, and so do the other texts zr_init kept.
+  token_texts& texts = token_text[token];
+  zr_wipe(texts.daemon_path, sizeof texts.daemon_path);
+  zr_wipe(texts.node_name, sizeof texts.node_name);
   token_states[token] = TOKEN_FREE;
   return zr_leave("zr_close", ZR_OK, 0);
 }

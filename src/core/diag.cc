@@ -1,11 +1,14 @@
 // diag.cc - the diagnostic records of the driver manager: printed on
 // standard output under TRACE_DIAGNOSTICS, and the message of the last one
-// kept in error_text for zr_qerr.
+// kept in error_text for zr_qerr.  A message that quotes a password of the
+// token's connection string shows it as asterisks.
 #include "core/diag.h"
 
 #include <stdio.h>
 #include <string.h>
 
+#include "connect/connect.h"
+#include "core/host.h"
 #include "core/state.h"
 #include "core/trace.h"
 
@@ -30,13 +33,9 @@ int is_timeout_state(const char* sqlstate) {
          strcmp(sqlstate, "08S01") == 0;
 }
 
-}  // namespace
-
-void zr_show_diagnostics(int token, SQLRETURN result_code,
-                         SQLSMALLINT handle_type, const char* function_name) {
-  if (!zr_tracing(TRACE_DIAGNOSTICS)) return;
-  if (result_code != SQL_ERROR && result_code != SQL_SUCCESS_WITH_INFO) return;
-  SQLHANDLE handle = handle_of(token, handle_type);
+void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
+                  SQLRETURN result_code, const char* function_name,
+                  const char* secrets) {
   printf("Error diagnostics for %s: ", function_name);
   printf(result_code == SQL_SUCCESS_WITH_INFO
              ? "SQL_SUCCESS_WITH_INFO (state code text)\n"
@@ -51,9 +50,26 @@ void zr_show_diagnostics(int token, SQLRETURN result_code,
         SQLGetDiagRec(handle_type, handle, record, sqlstate, &native_error,
                       message, DIAG_MESSAGE_SIZE, &length);
     if (!zr_succeeded(rc)) break;
+    zr_scrub_message(reinterpret_cast<char*>(message), DIAG_MESSAGE_SIZE,
+                     secrets);
     printf("      %s %d %s\n", reinterpret_cast<char*>(sqlstate),
            static_cast<int>(native_error), reinterpret_cast<char*>(message));
   }
+}
+
+
+}  // namespace
+
+void zr_show_diagnostics(int token, SQLRETURN result_code,
+                         SQLSMALLINT handle_type, const char* function_name) {
+  if (!zr_tracing(TRACE_DIAGNOSTICS)) return;
+  if (result_code != SQL_ERROR && result_code != SQL_SUCCESS_WITH_INFO) return;
+  SQLHANDLE handle = handle_of(token, handle_type);
+  zr_quiet_pipe quiet;
+  zr_quiet_pipe_begin(&quiet);
+  show_records(handle_type, handle, result_code, function_name,
+               token_text[token].connection_string);
+  zr_quiet_pipe_end(&quiet);
 }
 
 int zr_last_diagnostic(SQLSMALLINT handle_type, int token,
@@ -70,8 +86,15 @@ int zr_last_diagnostic(SQLSMALLINT handle_type, int token,
     if (!zr_succeeded(rc)) return 0;
     snprintf(zr_state.error_text, sizeof zr_state.error_text, "%s",
              reinterpret_cast<char*>(message));
+    zr_scrub_message(zr_state.error_text, sizeof zr_state.error_text,
+                     token_text[token].connection_string);
     if (report_timeouts == 1 &&
         is_timeout_state(reinterpret_cast<char*>(sqlstate)))
       return 1;
   }
+}
+
+void zr_name_silent_failure(const char* cause) {
+  if (zr_state.error_text[0] == '\0')
+    snprintf(zr_state.error_text, sizeof zr_state.error_text, "%s", cause);
 }

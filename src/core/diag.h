@@ -14,6 +14,9 @@ void zr_show_diagnostics(int token, SQLRETURN result_code,
 // record); with report_timeouts 1, returns 1 when a record carries "HYT00",
 // "HYT01" or "08S01", else 0.
 int zr_last_diagnostic(SQLSMALLINT handle_type, int token, int report_timeouts);
+// After zr_last_diagnostic found no record (error_text empty): cause in its
+// place, so that zr_qerr never answers a failure with an empty text.
+void zr_name_silent_failure(const char* cause);
 
 // The one path for every ODBC call whose result the library examines: the
 // result goes to zr_show_diagnostics under function_name and comes back.

@@ -53,6 +53,9 @@ struct token_slot {
   int delimiter_length;
   char delimiter[4];
   SQLUSMALLINT fetch_direction;
+  // 1 after SQLFetch failed on the statement's cursor: the rest of its
+  // result is lost, and no later zr_fetch may end it as if complete.
+  unsigned short result_lost;
   int connected;  // 1 while hdbc carries an open connection
   unsigned int function_support;
   // A handle field is SQL_NULL_HANDLE whenever the token does not hold that

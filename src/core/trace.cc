@@ -1,9 +1,12 @@
 // trace.cc - the indented trace on standard error and its five switches.
+// Each line is written with SIGPIPE held off (host.h): a standard error
+// whose reader has gone changes nothing.
 #include "core/trace.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 
+#include "core/host.h"
 #include "core/state.h"
 
 void zr_trace_indent() {
@@ -12,27 +15,36 @@ void zr_trace_indent() {
 }
 
 void zr_trace_entry(const char* name) {
+  zr_quiet_pipe quiet;
+  zr_quiet_pipe_begin(&quiet);
   zr_trace_indent();
   fprintf(stderr, "Entering %s\n", name);
   ++zr_state.trace_depth;
   fflush(stderr);
+  zr_quiet_pipe_end(&quiet);
 }
 
 void zr_trace_exit(const char* text) {
   if (zr_state.trace_depth > 0) --zr_state.trace_depth;
+  zr_quiet_pipe quiet;
+  zr_quiet_pipe_begin(&quiet);
   zr_trace_indent();
   fprintf(stderr, "Leaving  %s\n", text);
   fflush(stderr);
+  zr_quiet_pipe_end(&quiet);
 }
 
 void zr_trace(int switch_index, const char* format, ...) {
   if (!zr_state.trace_switch[switch_index]) return;
+  zr_quiet_pipe quiet;
+  zr_quiet_pipe_begin(&quiet);
   zr_trace_indent();
   va_list args;
   va_start(args, format);
   vfprintf(stderr, format, args);
   va_end(args);
   fflush(stderr);
+  zr_quiet_pipe_end(&quiet);
 }
 
 int zr_leave_as_is(const char* text) {

@@ -1,9 +1,24 @@
 // fetch.cc - zr_fetch: the next data row of the open cursor, or the next
 // catalogue entry.
+#include <stdio.h>
+
 #include "core/diag.h"
 #include "core/state.h"
 #include "core/trace.h"
 #include "query/rows.h"
+
+namespace {
+
+// A zr_fetch after a failed fetch on the same cursor: the rows after the
+// failure never came, so the result may not end as if complete.
+int fetch_lost(int* row_status) {
+  snprintf(zr_state.error_text, sizeof zr_state.error_text, "%s",
+           "the rest of the result was lost when a fetch failed");
+  *row_status = ZR_ROW_FAILED;
+  return zr_leave("zr_fetch (ERR_ODBCLB)", ZR_ODBC_ERROR, ZR_DETAIL_FETCH);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -11,6 +26,9 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
                             int* row_length, char* delimiter_copy,
                             int* delimiter_copy_length) {
   if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_fetch");
+  if (zr_row_arguments_missing("zr_fetch", row_buffer, row_status, row_length,
+                               delimiter_copy, delimiter_copy_length))
+    return 0;
   *row_status = ZR_ROW;
   if (zr_token_refused("zr_fetch", token)) {
     *row_status = ZR_ROW_TOKEN;
@@ -20,7 +38,8 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
   zr_copy_delimiter(slot, delimiter_copy, delimiter_copy_length);
   if (token_states[token] == TOKEN_SPECIAL)
     return zr_catalogue_fetch(token, row_buffer, row_status, row_length);
-  if (slot.column_count < 1) {
+  if (slot.column_count < 1 || slot.result_lost) {
+    if (slot.result_lost) return fetch_lost(row_status);
     *row_status = ZR_NO_ROW;
     return zr_leave("zr_fetch (OK - no data)", ZR_OK, 0);
   }
@@ -32,6 +51,8 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
       zr_checked(token, SQL_HANDLE_STMT, "SQLFetch", SQLFetch(slot.hstmt));
   if (rc == SQL_ERROR) {
     zr_last_diagnostic(SQL_HANDLE_STMT, token, 0);
+    zr_name_silent_failure("the row could not be fetched, without a message");
+    slot.result_lost = 1;
     *row_status = ZR_ROW_FAILED;
     return zr_leave("zr_fetch (ERR_ODBCLB)", ZR_ODBC_ERROR, ZR_DETAIL_FETCH);
   }

@@ -14,6 +14,9 @@ ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
                              int* row_length, char* delimiter_copy,
                              int* delimiter_copy_length) {
   if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_result");
+  if (zr_row_arguments_missing("zr_result", row_buffer, row_status, row_length,
+                               delimiter_copy, delimiter_copy_length))
+    return 0;
   *row_status = ZR_ROW;
   if (zr_token_refused("zr_result", token)) {
     *row_status = ZR_ROW_TOKEN;

@@ -37,6 +37,24 @@ ZR_ROW_INLINE void zr_put_delimiter(char* destination, const token_slot& slot,
   if (length > 2) destination[2] = slot.delimiter[2];
 }
 
+// The refusal of a null result argument of zr_result or zr_fetch (name):
+// the exit line "<name> (ERR=null <argument>)" and ZR_BAD_PARAMETER, with
+// nothing written to the caller's arguments.  Returns 1 when refused.
+int zr_refuse_null_row_argument(const char* name, const void* row_buffer,
+                                const void* row_status, const void* row_length,
+                                const void* delimiter_copy);
+ZR_ROW_INLINE int zr_row_arguments_missing(const char* name, char* row_buffer,
+                                           int* row_status, int* row_length,
+                                           char* delimiter_copy,
+                                           int* delimiter_copy_length) {
+  if (row_buffer != nullptr && row_status != nullptr &&
+      row_length != nullptr && delimiter_copy != nullptr &&
+      delimiter_copy_length != nullptr)
+    return 0;
+  return zr_refuse_null_row_argument(name, row_buffer, row_status, row_length,
+                                     delimiter_copy);
+}
+
 // The delimiter arguments of zr_result and zr_fetch.
 ZR_ROW_INLINE void zr_copy_delimiter(const token_slot& slot,
                                      char* delimiter_copy,
@@ -100,6 +118,7 @@ ZR_ROW_INLINE int zr_read_row(int token, int mode, char* row_buffer,
     if (rc != SQL_SUCCESS) {
       *row_length = static_cast<int>(at - row_buffer);
       zr_last_diagnostic(SQL_HANDLE_STMT, token, 0);
+      zr_name_silent_failure("the column could not be read, without a message");
       return zr_leave("zr_get_row (ERR=Cannot read column)", ZR_ODBC_ERROR,
                       ZR_DETAIL_COLUMN);
     }

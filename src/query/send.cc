@@ -28,9 +28,11 @@ extern "C" {
 ZR_API int ZR_CALL zr_send(int token, const char* command) {
   if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_send");
   if (zr_token_refused("zr_send", token)) return 0;
+  if (command == nullptr)
+    return zr_leave("zr_send (ERR=null command)", ZR_BAD_PARAMETER, 0);
   token_slot& slot = token_table[token];
   slot.pending_error = 0;
-  if (command == nullptr) command = "";
+  slot.result_lost = 0;
   if (token_states[token] == TOKEN_SPECIAL)
     return choose_catalogue(slot, command);
   if (slot.hstmt == SQL_NULL_HSTMT)
@@ -46,6 +48,10 @@ ZR_API int ZR_CALL zr_send(int token, const char* command) {
                     SQL_NTS));
   if (rc != SQL_SUCCESS) {
     int lost_link = zr_last_diagnostic(SQL_HANDLE_STMT, token, 1);
+    zr_name_silent_failure(rc == SQL_NO_DATA ? "the statement affected no rows"
+                           : rc == SQL_SUCCESS_WITH_INFO
+                               ? "the statement gave a warning without a message"
+                               : "the statement failed without a message");
     SQLFreeStmt(slot.hstmt, SQL_CLOSE);
     if (lost_link)
       return zr_leave("zr_send (ERR=Cannot execute SQL command)", ZR_ODBC_ERROR,

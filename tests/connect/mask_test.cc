@@ -11,9 +11,9 @@
 
 namespace {
 
-std::string Masked(const std::string& text, int hoststring, int size = 4096) {
+std::string Masked(const std::string& text, int size = 4096) {
   char buffer[4096];
-  int length = zr_mask_to(buffer, size, text.c_str(), hoststring);
+  int length = zr_mask_to(buffer, size, text.c_str());
   EXPECT_EQ(length, static_cast<int>(strlen(buffer)));
   return buffer;
 }
@@ -23,7 +23,6 @@ std::string Masked(const std::string& text, int hoststring, int size = 4096) {
 struct MaskCase {
   const char* name;
   const char* text;
-  int hoststring;  // 1: read as a hoststring, 0: as a connection string
   const char* expected;
 };
 
@@ -33,44 +32,66 @@ class Mask : public testing::TestWithParam<MaskCase> {};
 
 TEST_P(Mask, ShowsEveryPasswordAsAsterisks) {
   const MaskCase& c = GetParam();
-  EXPECT_EQ(Masked(c.text, c.hoststring), c.expected);
+  EXPECT_EQ(Masked(c.text), c.expected);
 }
 
 const MaskCase kMaskCases[] = {
-    {"Pwd", "UID=u;PWD=secret;DSN=d", 0, "UID=u;PWD=********;DSN=d"},
-    {"LowerCaseKey", "pwd=secret", 0, "pwd=********"},
-    {"BlanksInKey", " P w D =secret", 0, " P w D =********"},
-    {"Password", "PASSWORD=secret;X=1", 0, "PASSWORD=********;X=1"},
-    {"PasswordBlankValue", "password = s", 0, "password =********"},
-    {"FixedLength", "PWD=s", 0, "PWD=********"},
-    {"EveryPassword", "PWD=a;UID=u;Password=b", 0,
+    {"Pwd", "UID=u;PWD=secret;DSN=d", "UID=u;PWD=********;DSN=d"},
+    {"LowerCaseKey", "pwd=secret", "pwd=********"},
+    {"BlanksInKey", " P w D =secret", " P w D =********"},
+    // Any white space around or inside a key counts as a blank.
+    {"TabBeforeKey", "DSN=d;\tPWD=secret", "DSN=d;\tPWD=********"},
+    {"WhiteSpaceInKey", "\r\nP\vWD\f=secret", "\r\nP\vWD\f=********"},
+    {"Password", "PASSWORD=secret;X=1", "PASSWORD=********;X=1"},
+    {"PasswordBlankValue", "password = s", "password =********"},
+    {"FixedLength", "PWD=s", "PWD=********"},
+    {"EveryPassword", "PWD=a;UID=u;Password=b",
      "PWD=********;UID=u;Password=********"},
-    {"EmptyValueShowsNothing", "PWD=;DSN=d", 0, "PWD=;DSN=d"},
-    {"EqualsInValue", "PWD=a=b;DSN=d", 0, "PWD=********;DSN=d"},
-    {"Braced", "PWD={se;cret};DSN=d", 0, "PWD=********;DSN=d"},
-    {"BracedEscapes", "PWD={a}}b;c}}};DSN=d", 0, "PWD=********;DSN=d"},
-    {"BlanksBeforeBrace", "PWD= {x;y};DSN=d", 0, "PWD=********;DSN=d"},
-    {"TextAfterClosingBrace", "PWD={x}y;DSN=d", 0, "PWD=********;DSN=d"},
-    {"UnclosedBrace", "PWD={unclosed;DSN=d", 0, "PWD=********"},
-    {"BraceInsideValue", "PWD=a{b;c}", 0, "PWD=********;c}"},
-    {"EmptySegmentsKept", "DSN=d;;PWD=s;", 0, "DSN=d;;PWD=********;"},
-    {"NoEquals", "PWD;DSN=d", 0, "PWD;DSN=d"},
-    {"LongerKey", "PWDX=s;XPWD=s;PASSWORDS=s", 0, "PWDX=s;XPWD=s;PASSWORDS=s"},
-    {"OtherValuesShown", "DRIVER={SQLite3};Database=/tmp/a.db", 0,
-     "DRIVER={SQLite3};Database=/tmp/a.db"},
-    {"KeywordHoststring", "UID=u;PWD=s", 1, "UID=u;PWD=********"},
-    {"OnlySemicolonHoststring", "a/b;", 1, "a/b;"},
-    // The user/password@dsn rule, for hoststrings only.
-    {"Parts", "scott/tiger@orders", 1, "scott/********@orders"},
-    {"PartsNoUser", "/tiger", 1, "/********"},
-    {"PartsNoDsn", "scott/tiger", 1, "scott/********"},
-    {"PartsNoSlash", "scott@orders", 1, "scott@orders"},
-    {"PartsEmptyPassword", "scott/@orders", 1, "scott/@orders"},
-    {"PartsSlashInPassword", "a/b/c@d/e", 1, "a/********@d/e"},
-    {"PartsSlashAfterAt", "u@d/x", 1, "u@d/x"},
-    {"PartsSecondAt", "u/p@d@e", 1, "u/********@d@e"},
-    {"PartsAsConnectionString", "scott/tiger@orders", 0, "scott/tiger@orders"},
-    {"Empty", "", 1, ""},
+    {"EmptyValueShowsNothing", "PWD=;DSN=d", "PWD=;DSN=d"},
+    {"EqualsInValue", "PWD=a=b;DSN=d", "PWD=********;DSN=d"},
+    {"Braced", "PWD={se;cret};DSN=d", "PWD=********;DSN=d"},
+    {"BracedEscapes", "PWD={a}}b;c}}};DSN=d", "PWD=********;DSN=d"},
+    {"BlanksBeforeBrace", "PWD= {x;y};DSN=d", "PWD=********;DSN=d"},
+    {"TabBeforeBrace", "PWD=\t{x;y};DSN=d", "PWD=********;DSN=d"},
+    {"TextAfterClosingBrace", "PWD={x}y;DSN=d", "PWD=********;DSN=d"},
+    {"UnclosedBrace", "PWD={unclosed;DSN=d", "PWD=********"},
+    {"BraceInsideValue", "PWD=a{b;c}", "PWD=********;c}"},
+    {"EmptySegmentsKept", "DSN=d;;PWD=s;", "DSN=d;;PWD=********;"},
+    {"NoEquals", "PWD;DSN=d", "PWD;DSN=d"},
+    // A key that ends in pwd counts as one inside another key.
+    {"LongerKey", "PWDX=s;XPWD=s;PASSWORDS=s", "PWDX=s;XPWD=********;PASSWORDS=s"},
+    {"OtherValuesShown", "DRIVER={SQLite3};Port=5432", "DRIVER={SQLite3};Port=5432"},
+    // A password key inside another value: to the end of that value.
+    {"InnerPassword", "DSN=pg;pqopt={sslmode=disable password=s3 x=1};UID=u",
+     "DSN=pg;pqopt={sslmode=disable password=********;UID=u"},
+    {"InnerPwdWithBlank", "X=a,Pwd =s;Y=1", "X=a,Pwd =********;Y=1"},
+    {"InnerPlainValue", "Options=-c password=s", "Options=-c password=********"},
+    {"InnerNoEquals", "X=pwdx;Y=password", "X=pwdx;Y=password"},
+    {"InnerWithSemicolon", "pqopt={password=a;b};Y=1", "pqopt={password=********;Y=1"},
+    {"InnerAfterSemicolon", "pqopt={a;b password=s};Y=1",
+     "pqopt={a;b password=********;Y=1"},
+    // An unclosed brace does not carry a later segment away unmasked.
+    {"UnclosedBraceBefore", "A={x;P W D=secret;B=1", "A={x;P W D=********;B=1"},
+    // user/password@dsn, whichever form the text is read in.
+    {"Parts", "scott/tiger@orders", "scott/********@orders"},
+    {"PartsNoUser", "/tiger", "/********"},
+    {"PartsNoDsn", "scott/tiger", "scott/********"},
+    {"PartsNoSlash", "scott@orders", "scott@orders"},
+    {"PartsEmptyPassword", "scott/@orders", "scott/@orders"},
+    {"PartsSlashInPassword", "a/b/c@d/e", "a/********@d/e"},
+    {"PartsSlashAfterAt", "u@d/x", "u@d/x"},
+    {"PartsToTheLastAt", "at2/p@ss@mydsn", "at2/********@mydsn"},
+    {"PartsEquals", "scott/c2VjcmV0==@lite", "scott/********@lite"},
+    {"PartsSemicolon", "zru2/Se;mi-pw@mydsn", "zru2/********@mydsn"},
+    {"PartsSemicolonNoDsn", "u/a;b=c", "u/********"},
+    {"PartsBraces", "u/{a;b}@d", "u/********@d"},
+    {"UserWithSemicolon", "us;er/pw@dsn", "us;er/********@dsn"},
+    {"KeywordThenParts", "X=1;u/p@d", "X=1;u/********@d"},
+    // A path is hidden too: the price of the rule above.
+    {"PathValue", "DRIVER=SQLite3;Database=/tmp/a.db;X=1",
+     "DRIVER=SQLite3;Database=/********;X=1"},
+    {"PathWithAt", "Database=/x@y", "Database=/********@y"},
+    {"Empty", "", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Mask, testing::ValuesIn(kMaskCases),
@@ -81,13 +102,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mask, testing::ValuesIn(kMaskCases),
 TEST(MaskSize, CutToTheBufferAndTerminated) {
   char buffer[16];
   memset(buffer, 'Q', sizeof buffer);
-  EXPECT_EQ(zr_mask_to(buffer, 10, "PWD=secret;DSN=d", 0), 9);
+  EXPECT_EQ(zr_mask_to(buffer, 10, "PWD=secret;DSN=d"), 9);
   EXPECT_STREQ(buffer, "PWD=*****");
   EXPECT_EQ(buffer[10], 'Q');
-  EXPECT_EQ(zr_mask_to(buffer, 1, "DSN=d", 0), 0);
+  EXPECT_EQ(zr_mask_to(buffer, 1, "DSN=d"), 0);
   EXPECT_STREQ(buffer, "");
-  EXPECT_EQ(zr_mask_to(buffer, 16, nullptr, 1), 0);
+  EXPECT_EQ(zr_mask_to(buffer, 16, nullptr), 0);
   EXPECT_STREQ(buffer, "");
+}
+
+// A driver's message that quotes its connection string: only what stands
+// between quotes and in a password goes.
+TEST(ScrubMessage, QuotedPiecesOfAPassword) {
+  struct Case {
+    const char* message;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"missing \"=\" after \"s3cr\" in connection info string",
+       "DSN=pg;pqopt={password=s3cr t}",
+       "missing \"=\" after \"****\" in connection info string"},
+      // As the driver reads a braced value: "}}" is one "}".
+      {"after \"a}b\"", "PWD={xa}}by}", "after \"***\""},
+      {"password authentication failed for user \"scott\"",
+       "UID=scott;PWD=wrongpass", "password authentication failed for user "
+       "\"scott\""},
+      {"no such file \"/tmp/a.db\"", "Database=/tmp/a.db;PWD=x",
+       "no such file \"/tmp/a.db\""},
+      {"bad \"tiger\"", "scott/tiger@orders", "bad \"*****\""},
+      {"bad \"tiger\"", "", "bad \"tiger\""},
+  };
+  for (const Case& c : cases) {
+    char message[ERROR_TEXT_SIZE];
+    snprintf(message, sizeof message, "%s", c.message);
+    zr_scrub_message(message, sizeof message, c.text);
+    EXPECT_STREQ(message, c.expected) << c.text;
+  }
 }
 
 // ---- The property
@@ -116,8 +166,12 @@ class Generator {
     return word;
   }
 
+  // White space: blanks and tabs.
   std::string Blanks() {
-    return std::string(Chance(30) ? Below(3) + 1 : 0, ' ');
+    std::string blanks;
+    for (int n = Chance(30) ? Below(3) + 1 : 0; n > 0; --n)
+      blanks += Chance(70) ? ' ' : '\t';
+    return blanks;
   }
 
   // A secret of 3 to 40 characters; framing characters from extra (which
@@ -199,11 +253,36 @@ class Generator {
     return text;
   }
 
-  // A user/password@dsn hoststring with the secret as its password.
+  // A user/password@dsn hoststring with the secret as its password.  A
+  // secret with an '@' in it is followed by a data source part: without one
+  // its tail would be read as the data source name.
   std::string PartsHoststring(const std::string& secret) {
     std::string text = Chance(70) ? Word(1, 10) : "";
     text += "/" + secret;
-    if (Chance(70)) text += "@" + Word(0, 10) + (Chance(20) ? "@x/y" : "");
+    if (secret.find('@') != std::string::npos || Chance(70))
+      text += "@" + Word(0, 10) + (Chance(20) ? "@x/y" : "");
+    return text;
+  }
+
+  // A connection string in which the secret stands after a password key
+  // inside the braced value of another key, as in psqlODBC's
+  // pqopt={... password=...}.
+  std::string InnerConnectionString(const std::string& secret) {
+    std::string list = Word(0, 6) + (Chance(50) ? "=" + Word(0, 5) : "");
+    std::string key;
+    for (const char* p = Chance(50) ? "password" : "pwd"; *p; ++p)
+      key += Chance(50) ? static_cast<char>(*p - 'a' + 'A') : *p;
+    list += " " + key + Blanks() + "=" + secret;
+    if (Chance(50)) list += " " + Word(1, 5) + "=" + Word(0, 4);
+    std::string value = "{";
+    for (char c : list) {
+      value += c;
+      if (c == '}') value += '}';
+    }
+    value += "}";
+    std::string text = Chance(50) ? OtherSegment() + ";" : "";
+    text += Word(1, 8) + "=" + value;
+    if (Chance(50)) text += ";" + OtherSegment();
     return text;
   }
 
@@ -214,14 +293,15 @@ class Generator {
 };
 
 // Characters of the frame a secret may hold, by where it stands.
-const char kBareExtra[] = "{}= @/";  // a bare value: no ';', no leading '{'
-const char kBracedExtra[] = "{}=; @/";
-const char kPartsExtra[] = "{}/ ";  // no ';', '=' or '@' in this form
+const char kBareExtra[] = "{}= @/\t";  // a bare value: no ';', no leading '{'
+const char kBracedExtra[] = "{}=; @/\t";
+// A user/password@dsn password with ';' or '=' reads as a connection string.
+const char kPartsExtra[] = "{}=; @/\t";
 
 // A secret that is a valid bare value: its first non-blank is not '{'.
 std::string BareSecret(Generator* g) {
   std::string secret = g->Secret(kBareExtra);
-  size_t first = secret.find_first_not_of(' ');
+  size_t first = secret.find_first_not_of(" \t");
   if (first != std::string::npos && secret[first] == '{') secret[first] = '0';
   return secret;
 }
@@ -238,8 +318,18 @@ void ExpectHidden(const std::string& secret, const std::string& masked,
 // A password starting with '{' reads as a braced value once it stands in a
 // connection string, and how much is hidden then depends on its braces.
 bool OpensBrace(const std::string& secret) {
-  size_t first = secret.find_first_not_of(' ');
+  size_t first = secret.find_first_not_of(" \t");
   return first != std::string::npos && secret[first] == '{';
+}
+
+// How a user/password@dsn hoststring with this password is read and shown:
+// as a connection string or in parts, with or without an '@' that moves
+// part of it into the data source name, as a braced value or not.  Two
+// passwords of the same kind are masked alike.
+int PartsKind(const std::string& secret) {
+  return (!secret.empty() && secret[0] == '@') * 8 +
+         (secret.find_first_of(";=") != std::string::npos) * 4 +
+         (secret.find('@') != std::string::npos) * 2 + OpensBrace(secret);
 }
 
 // The masked text of a connection-string builder run with a given secret.
@@ -261,9 +351,9 @@ Built BuildAndMask(const std::string& daemon_path,
   zr_build_connection_string(1, hoststring.c_str());
   Built run;
   run.text = hoststring;
-  run.masked = Masked(hoststring, 1);
+  run.masked = Masked(hoststring);
   run.built = slot.connection_string;
-  run.built_masked = Masked(run.built, 0);
+  run.built_masked = Masked(run.built);
   return run;
 }
 
@@ -273,6 +363,7 @@ enum Form {
   FORM_PARTS_HOSTSTRING,    // user/password@dsn
   FORM_DAEMON_PATH,         // the secret in the daemon path, "@" hoststring
   FORM_CUT,                 // a connection string cut short, as at 255
+  FORM_INNER,               // password=secret inside another key's value
   FORMS
 };
 
@@ -302,7 +393,7 @@ TEST(MaskProperty, NoPartOfASecretIsEverShown) {
       switch (form) {
         case FORM_CONNECTION_STRING: {
           std::string text = g.ConnectionString(bare, braced);
-          shown = Masked(text, 0);
+          shown = Masked(text);
           ExpectHidden(bare, shown, text);
           ExpectHidden(braced, shown, text);
           break;
@@ -327,15 +418,21 @@ TEST(MaskProperty, NoPartOfASecretIsEverShown) {
           std::string daemon = g.ConnectionString(bare, braced);
           Built run = BuildAndMask(daemon, g.Chance(50) ? "@" : "/@");
           shown =
-              Masked(daemon, 0) + "\n" + run.masked + "\n" + run.built_masked;
+              Masked(daemon) + "\n" + run.masked + "\n" + run.built_masked;
           ExpectHidden(bare, shown, daemon);
           ExpectHidden(braced, shown, daemon);
+          break;
+        }
+        case FORM_INNER: {
+          std::string text = g.InnerConnectionString(braced);
+          shown = Masked(text);
+          ExpectHidden(braced, shown, text);
           break;
         }
         case FORM_CUT: {
           std::string text = g.ConnectionString(bare, braced);
           text = text.substr(0, pick.Below(static_cast<int>(text.size()) + 1));
-          shown = Masked(text, 0);
+          shown = Masked(text);
           ExpectHidden(bare, shown, text);
           ExpectHidden(braced, shown, text);
           break;
@@ -349,7 +446,7 @@ TEST(MaskProperty, NoPartOfASecretIsEverShown) {
     bool comparable =
         form != FORM_CUT &&
         !(form == FORM_PARTS_HOSTSTRING &&
-          (OpensBrace(secrets[0][0]) || OpensBrace(secrets[1][0])));
+          PartsKind(secrets[0][0]) != PartsKind(secrets[1][0]));
     if (comparable) {
       ASSERT_EQ(masked[0], masked[1]) << "round " << round;
     }

@@ -278,20 +278,21 @@ struct TimeoutCase {
   const char* timeout;  // ODBC_TIMEOUT_VALUE, null: not set
   const char* daemon_path;
   const char* hoststring;
-  Lines received;  // the driver's SQLSetEnvAttr and SQLSetConnectAttr lines
+  Lines received;  // the driver's SQLSet{Env,Connect,Stmt}Attr lines
 };
 
 void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << c.name; }
 
 class Timeouts : public testing::TestWithParam<TimeoutCase> {};
 
-TEST_P(Timeouts, SetOnlyForOdbc3) {
+TEST_P(Timeouts, SetForEveryConnectAndItsStatements) {
   const TimeoutCase& c = GetParam();
   if (c.timeout) setenv("ODBC_TIMEOUT_VALUE", c.timeout, 1);
   std::string log = StartLog();
   int token = NewToken(c.daemon_path);
   ASSERT_EQ(zr_connect(token, c.hoststring), 1) << zr_qerr();
-  EXPECT_EQ(Only(ReadLog(log), {"SQLSetEnvAttr", "SQLSetConnectAttr"}),
+  EXPECT_EQ(Only(ReadLog(log),
+                 {"SQLSetEnvAttr", "SQLSetConnectAttr", "SQLSetStmtAttr"}),
             c.received);
 }
 
@@ -301,20 +302,33 @@ const TimeoutCase kTimeoutCases[] = {
      "",
      "DSN=zrscript;ODBC_VERSION=ODBC3",
      {"SQLSetEnvAttr 200 3", "SQLSetConnectAttr 103 30",
-      "SQLSetConnectAttr 113 30"}},
+      "SQLSetConnectAttr 113 30", "SQLSetStmtAttr 0 30"}},
     {"Odbc3FromDaemonPath",
      "30",
      "ODBC_VERSION=ODBC3",
      "@zrscript",
      {"SQLSetEnvAttr 200 3", "SQLSetConnectAttr 103 30",
-      "SQLSetConnectAttr 113 30"}},
+      "SQLSetConnectAttr 113 30", "SQLSetStmtAttr 0 30"}},
+    // ODBC 2 connects are bounded alike: the driver manager passes the
+    // timeouts on as connect and statement options.
     {"Odbc2",
      "30",
      "",
      "DSN=zrscript;ODBC_VERSION=ODBC2",
-     {"SQLSetEnvAttr 200 2"}},
-    {"NoKeyword", "30", "", "DSN=zrscript", {"SQLSetEnvAttr 200 2"}},
-    {"PartsForm", "30", "", "@zrscript", {"SQLSetEnvAttr 200 2"}},
+     {"SQLSetEnvAttr 200 2", "SQLSetConnectAttr 103 30",
+      "SQLSetConnectAttr 113 30", "SQLSetStmtAttr 0 30"}},
+    {"NoKeyword",
+     "30",
+     "",
+     "DSN=zrscript",
+     {"SQLSetEnvAttr 200 2", "SQLSetConnectAttr 103 30",
+      "SQLSetConnectAttr 113 30", "SQLSetStmtAttr 0 30"}},
+    {"PartsForm",
+     "30",
+     "",
+     "@zrscript",
+     {"SQLSetEnvAttr 200 2", "SQLSetConnectAttr 103 30",
+      "SQLSetConnectAttr 113 30", "SQLSetStmtAttr 0 30"}},
     {"Odbc3NoTimeout",
      nullptr,
      "",

@@ -672,6 +672,18 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text,
   return s->answer == A_INFO ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
+// Statement attributes are logged and accepted; none changes what follows.
+SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute,
+                                 SQLPOINTER value, SQLINTEGER) {
+  Stmt* s = AS(Stmt, KIND_STMT, stmt);
+  if (s == nullptr) return SQL_INVALID_HANDLE;
+  unsigned long v =
+      static_cast<unsigned long>(reinterpret_cast<SQLULEN>(value));
+  return Enter(&s->h, "SQLSetStmtAttr %d %lu", int(attribute), v)
+             ? SQL_ERROR
+             : SQL_SUCCESS;
+}
+
 SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) {
   Stmt* s = AS(Stmt, KIND_STMT, stmt);
   if (s == nullptr) return SQL_INVALID_HANDLE;

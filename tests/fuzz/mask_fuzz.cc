@@ -7,7 +7,8 @@
 // or in braces with "}}" escapes) between the prefix and suffix segments, or
 // as the password part of a user/password@dsn hoststring.
 // Properties: the masked text is the same whatever the secret's bytes are
-// (so none of them can show), it never contains the secret unless the rest of
+// (so none of them can show; only the bytes that end a value or a hidden run
+// stay), it never contains the secret unless the rest of
 // the text does, and a smaller answer buffer gets the same text cut and
 // terminated.
 #include <string>
@@ -19,7 +20,7 @@ namespace {
 
 enum {
   FLAG_BRACES = 1,      // the value in braces
-  FLAG_HOSTSTRING = 2,  // masked as a hoststring (zr_mask_to's last argument)
+  // 2 is not used: every text is masked by the same rules.
   FLAG_PARTS = 4,       // the user/password@dsn form
   FLAG_PASSWORD = 8,    // the key PASSWORD rather than PWD
   FLAG_NO_DSN = 16,     // user/password without @dsn
@@ -77,8 +78,9 @@ std::string Compose(const Case& c, std::string secret) {
     value = Braced(secret);
   } else {
     secret = Without(secret, ";");
-    // A plain value that starts with a brace would be read as braced.
-    size_t first = secret.find_first_not_of(' ');
+    // A plain value that starts with a brace, after any white space, would
+    // be read as braced.
+    size_t first = secret.find_first_not_of(" \t\n\v\f\r");
     if (first != std::string::npos && secret[first] == '{') secret[first] = '(';
     if (secret.empty()) return std::string();
     value = secret;
@@ -90,24 +92,24 @@ std::string Compose(const Case& c, std::string secret) {
   return text;
 }
 
-std::string Masked(const std::string& text, int hoststring) {
+std::string Masked(const std::string& text) {
   ExactText input(text);
   size_t size = text.size() * 2 + 16;
   ExactBuffer out(size);
-  int length =
-      zr_mask_to(out.data(), static_cast<int>(size), input.c_str(), hoststring);
+  int length = zr_mask_to(out.data(), static_cast<int>(size), input.c_str());
   FUZZ_CHECK(length >= 0 && static_cast<size_t>(length) < size);
   FUZZ_CHECK(out.data()[length] == '\0');
   FUZZ_CHECK(strlen(out.data()) == static_cast<size_t>(length));
   return std::string(out.data(), length);
 }
 
-// Another secret of the same shape: every byte but the two that can end a
-// value ('}' and ';') replaced, so that only the content differs.
+// Another secret of the same shape: every byte replaced but those that can
+// end a value ('}', ';') or a hidden run ('@', '/': the rules for
+// user/password@dsn), so that only the content differs.
 std::string Shape(const std::string& secret) {
   std::string out = secret;
   for (char& c : out)
-    if (c != '}' && c != ';') c = 'x';
+    if (strchr("};@/", c) == nullptr) c = 'x';
   return out;
 }
 
@@ -135,10 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.empty()) return 0;
   // The same text with another secret: the mask must not tell them apart.
   std::string other = Compose(c, Shape(secret));
-  int hoststring = (c.flags & (FLAG_HOSTSTRING | FLAG_PARTS)) ? 1 : 0;
-
-  std::string masked = Masked(text, hoststring);
-  std::string masked_other = Masked(other, hoststring);
+  std::string masked = Masked(text);
+  std::string masked_other = Masked(other);
   FUZZ_CHECK(masked == masked_other);
   std::string placed = Placed(c, secret);
   if (placed.size() >= 2 && masked_other.find(placed) == std::string::npos)
@@ -148,8 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t small = size % (masked.size() + 2);
   ExactText input(text);
   ExactBuffer cut(small);
-  int length = zr_mask_to(cut.data(), static_cast<int>(small), input.c_str(),
-                          hoststring);
+  int length = zr_mask_to(cut.data(), static_cast<int>(small), input.c_str());
   if (small == 0) {
     FUZZ_CHECK(length == 0);
   } else {

@@ -16,6 +16,7 @@
 #include "hardening_helpers.h"
 #include "odbc_direct.h"
 #include "own_process.h"
+#include "trace_helpers.h"
 #include "zorvel2.h"
 
 namespace {
@@ -136,7 +137,7 @@ TEST(BadInit, OverLongAndNullTexts) {
       {huge.c_str(), huge.c_str(), huge.c_str(), 0, ZR_BAD_PARAMETER},
       // Only echoed in the trace: any length will do.
       {"node", "", huge.c_str(), 1, ZR_OK},
-      {"node", "", nullptr, 1, ZR_OK},
+      {"node", "", nullptr, 0, ZR_BAD_PARAMETER},
       {limit.c_str() + 1, limit.c_str() + 1, "", 1, ZR_OK},
   };
   for (const Case& c : cases) {
@@ -157,6 +158,67 @@ TEST(BadInit, OverLongAndNullTexts) {
   }
   EXPECT_EQ(0, zr_init("node", "", "", nullptr));
   EXPECT_EQ(ZR_BAD_PARAMETER, zr_qern());
+  zr_exit();
+}
+
+// ---- null pointers -------------------------------------------------------
+
+// Each pointer argument of zr_result and zr_fetch null in turn, also on a
+// token that would be refused: ZR_BAD_PARAMETER, an exit line that names
+// the argument, and nothing written to the other arguments.  The statement
+// is unharmed: the next call with every argument reads its first row.
+TEST(NullArguments, RowCallsWriteNothing) {
+  const char* const kNames[] = {"row_buffer", "row_status", "row_length",
+                                "delimiter_copy", "delimiter_copy_length"};
+  struct Call {
+    std::string name;
+    int (*call)(int, char*, int*, int*, char*, int*);
+  } calls[] = {{"zr_result", zr_result}, {"zr_fetch", zr_fetch}};
+  int token = Connected();
+  for (const Call& c : calls) {
+    for (int missing = 0; missing < 5; ++missing) {
+      for (int on : {token, 0}) {
+        SCOPED_TRACE(c.name + " " + kNames[missing] + " " +
+                     std::to_string(on));
+        ASSERT_EQ(1, zr_send(token, "SELECT id FROM items ORDER BY id"));
+        GuardedRow row;
+        char* buffer = missing == 0 ? nullptr : row.row.data();
+        int* status = missing == 1 ? nullptr : row.status();
+        int* length = missing == 2 ? nullptr : row.length();
+        char* delimiter = missing == 3 ? nullptr : row.delimiter.data();
+        int* copied = missing == 4 ? nullptr : row.copied_length();
+        int result = -1;
+        zr_traceon(TRACE_CALLS);
+        Output output = Traced([&] {
+          result = c.call(on, buffer, status, length, delimiter, copied);
+        });
+        zr_traceoff();
+        EXPECT_EQ(0, result);
+        EXPECT_EQ(ZR_BAD_PARAMETER, zr_qern());
+        EXPECT_EQ(output.err,
+                  (Lines{"Entering " + c.name, "Leaving  " + c.name +
+                                                   " (ERR=null " +
+                                                   kNames[missing] + ")"}));
+        EXPECT_TRUE(row.row.Untouched());
+        EXPECT_TRUE(row.row_status.Untouched());
+        EXPECT_TRUE(row.row_length.Untouched());
+        EXPECT_TRUE(row.delimiter.Untouched());
+        EXPECT_TRUE(row.delimiter_length.Untouched());
+        EXPECT_TRUE(row.FrontsIntact());
+        EXPECT_EQ("1", Fetch(token).text);
+      }
+    }
+  }
+  // A null statement leaves the open cursor where it was.
+  ASSERT_EQ(1, zr_send(token, "SELECT id FROM items ORDER BY id"));
+  EXPECT_EQ("1", Fetch(token).text);
+  zr_traceon(TRACE_CALLS);
+  Output output = Traced([&] { EXPECT_EQ(0, zr_send(token, nullptr)); });
+  zr_traceoff();
+  EXPECT_EQ(ZR_BAD_PARAMETER, zr_qern());
+  EXPECT_EQ(output.err,
+            (Lines{"Entering zr_send", "Leaving  zr_send (ERR=null command)"}));
+  EXPECT_EQ("2", Fetch(token).text);
   zr_exit();
 }
 

@@ -127,7 +127,7 @@ TEST(PgRows, UpdateTouchingNoRow) {
   EXPECT_EQ(result.row_status, ZR_ROW_FAILED);
   EXPECT_EQ(result.status, ZR_ODBC_ERROR);
   EXPECT_EQ(result.detail, ZR_DETAIL_EXECUTE);
-  EXPECT_EQ(result.qerr, "");
+  EXPECT_EQ(result.qerr, "the statement affected no rows");
   // The same statement touching a row counts it.
   EXPECT_EQ(AllRows(odbc3.token, "UPDATE " + table + " SET a = 2"),
             std::vector<std::string>{"1"});

@@ -316,8 +316,8 @@ TEST(SqliteRows, UpdateTouchingNoRow) {
     Connected odbc2(SqliteConnection(db));
     EXPECT_EQ(AllRows(odbc2.token, none), (std::vector<std::string>{"0"}));
   }
-  // ODBC 3: SQL_NO_DATA without a diagnostic record, a pending error with an
-  // empty text.
+  // ODBC 3: SQL_NO_DATA without a diagnostic record, a pending error whose
+  // text names the cause.
   Connected odbc3(SqliteConnection(db) + ";ODBC_VERSION=ODBC3");
   EXPECT_EQ(zr_send(odbc3.token, none), 1);
   EXPECT_EQ(zr_test::Slot(odbc3.token).pending_error, 1);
@@ -325,7 +325,7 @@ TEST(SqliteRows, UpdateTouchingNoRow) {
   EXPECT_EQ(result.row_status, ZR_ROW_FAILED);
   EXPECT_EQ(result.status, ZR_ODBC_ERROR);
   EXPECT_EQ(result.detail, ZR_DETAIL_EXECUTE);
-  EXPECT_EQ(result.qerr, "");
+  EXPECT_EQ(result.qerr, "the statement affected no rows");
 }
 
 TEST(SqliteRows, SendDiscardsUnreadRows) {

@@ -90,8 +90,12 @@ TEST(ScriptedSend, TimeoutAndLinkStatesFailAtOnceOthersAreDeferred) {
       {"ERROR hyt00", 1, ZR_OK, 1, "scripted record 1", deferred},
       {"ERROR 42000,42S02", 1, ZR_OK, 1, "scripted record 2", deferred},
       {"INFO", 1, ZR_OK, 1, "scripted record 2", deferred},
-      {"ERROR NONE", 1, ZR_OK, 1, "", deferred},
-      {"NODATA", 1, ZR_OK, 1, "", deferred},
+      // Without a record the text still names a cause.
+      {"ERROR NONE", 1, ZR_OK, 1, "the statement failed without a message",
+       deferred},
+      {"INFO NONE", 1, ZR_OK, 1,
+       "the statement gave a warning without a message", deferred},
+      {"NODATA", 1, ZR_OK, 1, "the statement affected no rows", deferred},
       // A message is cut to 119 characters.
       {"MSGLEN 300 ERROR HYT00", 0, ZR_ODBC_ERROR, 0, Pattern(119), fail},
       {"MSGLEN 300 ERROR", 1, ZR_OK, 1, Pattern(119), deferred},
@@ -286,17 +290,45 @@ TEST(ScriptedRows, FailuresOfTheRowCallsAndWhatTheyLeave) {
   }
 }
 
-TEST(ScriptedRows, FailedRowLeavesTheCursorOnTheNextRow) {
+// A column that cannot be read fails its row only: the next fetch gives the
+// next row.
+TEST(ScriptedRows, FailedColumnLeavesTheCursorOnTheNextRow) {
   Connected script(kScript);
-  for (const char* script_text :
-       {"COLS a,b ROWS 3 FETCH 2 ERROR", "COLS a,b ROWS 3 GETDATA 2:2 ERROR"}) {
-    SCOPED_TRACE(script_text);
-    ASSERT_TRUE(zr_send(script.token, script_text));
-    EXPECT_EQ(CallFetch(script.token).row, "a1~b1");
-    EXPECT_EQ(CallFetch(script.token).row_status, ZR_ROW_FAILED);
-    EXPECT_EQ(CallFetch(script.token).row, "a3~b3");
-    EXPECT_EQ(CallFetch(script.token).row_status, ZR_NO_ROW);
+  ASSERT_TRUE(zr_send(script.token, "COLS a,b ROWS 3 GETDATA 2:2 ERROR"));
+  EXPECT_EQ(CallFetch(script.token).row, "a1~b1");
+  EXPECT_EQ(CallFetch(script.token).row_status, ZR_ROW_FAILED);
+  EXPECT_EQ(CallFetch(script.token).row, "a3~b3");
+  EXPECT_EQ(CallFetch(script.token).row_status, ZR_NO_ROW);
+}
+
+// A failed fetch loses the rest of the result: every later zr_fetch fails
+// again, without asking the driver, and never ends as if the result were
+// complete; the next statement starts afresh.
+TEST(ScriptedRows, FailedFetchLosesTheRestUntilTheNextStatement) {
+  Connected script(kScript);
+  ASSERT_TRUE(zr_send(script.token, "COLS a,b ROWS 3 FETCH 2 ERROR"));
+  EXPECT_EQ(CallFetch(script.token).row, "a1~b1");
+  RowCall failed = CallFetch(script.token);
+  EXPECT_EQ(failed.row_status, ZR_ROW_FAILED);
+  EXPECT_EQ(failed.detail, ZR_DETAIL_FETCH);
+  EXPECT_EQ(failed.qerr, "scripted SQLFetch failure on row 2");
+  for (int i = 0; i < 3; ++i) {
+    Log log;
+    RowCall again = CallFetch(script.token);
+    EXPECT_EQ(again.returned, 0);
+    EXPECT_EQ(again.row_status, ZR_ROW_FAILED);
+    EXPECT_EQ(again.status, ZR_ODBC_ERROR);
+    EXPECT_EQ(again.detail, ZR_DETAIL_FETCH);
+    EXPECT_EQ(again.qerr, "the rest of the result was lost when a fetch failed");
+    EXPECT_EQ(log.Calls(), std::vector<std::string>{});
   }
+  // zr_result still names the columns; the result stays lost.
+  EXPECT_EQ(CallResult(script.token).row, "a~b");
+  EXPECT_EQ(CallFetch(script.token).row_status, ZR_ROW_FAILED);
+  ASSERT_TRUE(zr_send(script.token, "COLS a ROWS 2"));
+  EXPECT_EQ(CallFetch(script.token).row, "a1");
+  EXPECT_EQ(CallFetch(script.token).row, "a2");
+  EXPECT_EQ(CallFetch(script.token).row_status, ZR_NO_ROW);
 }
 
 // The "Column" line shows the length the driver reported, but never more of

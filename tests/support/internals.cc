@@ -30,6 +30,7 @@ SlotView Slot(int token) {
           s.hdbc,
           s.hstmt,
           s.connected,
+          s.result_lost,
           t.daemon_path,
           t.node_name,
           t.user_name,

@@ -52,6 +52,7 @@ struct SlotView {
   SQLHDBC& hdbc;
   SQLHSTMT& hstmt;
   int& connected;
+  unsigned short& result_lost;
   char (&daemon_path)[TEXT_FIELD_SIZE];
   char (&node_name)[TEXT_FIELD_SIZE];
   char (&user_name)[TEXT_FIELD_SIZE];

@@ -11,15 +11,24 @@ string(SUBSTRING ${build_hash} 0 10 build_hash)
 set(ZR_PG_DIR /tmp/zorvel-pg-${build_hash})
 set(ZR_PG_USER zrtester)
 # A password made for this build tree: the server lives only as long as the
-# test run and listens on no network address.
-string(SUBSTRING ${build_hash} 2 8 pg_pw)
-set(ZR_PG_PASSWORD "zr${pg_pw}")
+# test run and listens on no network address.  It shares no characters with
+# the socket directory's name, which the drivers' messages quote (and the
+# library would hide the password's pieces in them): upper-case letters
+# only, where the directory names are digits and lower case.
+string(MD5 password_hash "${CMAKE_BINARY_DIR} passwords")
+foreach(digit 0 1 2 3 4 5 6 7 8 9)
+  string(SUBSTRING "GHIJKLMNOP" ${digit} 1 letter)
+  string(REPLACE ${digit} ${letter} password_hash ${password_hash})
+endforeach()
+string(TOUPPER ${password_hash} password_hash)
+string(SUBSTRING ${password_hash} 0 8 pg_pw)
+set(ZR_PG_PASSWORD "Zr${pg_pw}")
 set(ZR_PG_DATABASE zrtest)
 # The private MariaDB server likewise: its data directory and its socket in
 # a directory of its own under /tmp, named after this build tree.
 set(ZR_MARIA_DIR /tmp/zorvel-maria-${build_hash})
 set(ZR_MARIA_SOCKET ${ZR_MARIA_DIR}/mysqld.sock)
 set(ZR_MARIA_USER zrtester)
-string(SUBSTRING ${build_hash} 1 8 maria_pw)
-set(ZR_MARIA_PASSWORD "zm${maria_pw}")
+string(SUBSTRING ${password_hash} 8 8 maria_pw)
+set(ZR_MARIA_PASSWORD "Zm${maria_pw}")
 set(ZR_MARIA_DATABASE zrtest)

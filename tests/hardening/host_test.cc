@@ -1,0 +1,203 @@
+// host_test.cc - the library inside a host that is hard on it: standard
+// descriptors closed before the first zr_init, as daemons run, and standard
+// output and error on a pipe whose reader has gone.  Every trace switch is
+// on.  Each case runs in a child process of its own, which reports through
+// its exit status: 0 when every call answered as it should, else the number
+// of the step that went wrong.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "odbc_direct.h"
+#include "zorvel2.h"
+
+namespace {
+
+// Runs body in a child process; returns its wait status.
+template <typename Body>
+int InChild(Body body) {
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+std::string Described(int status) {
+  if (WIFSIGNALED(status))
+    return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+// Three rounds of a query of 200 rows (each row its number) on one token,
+// and failing statements that print their diagnostic records; 0 when all of
+// it answered as it should.
+int Query(const std::string& hoststring, const char* sql) {
+  int token = 0;
+  if (!zr_init("node", "", "", &token)) return 10;
+  if (!zr_connect(token, hoststring.c_str())) return 11;
+  char row[ROW_BUFFER_SIZE];
+  char delimiter[3];
+  int row_status = 0, row_length = 0, delimiter_length = 0;
+  for (int round = 0; round < 3; ++round) {
+    if (!zr_send(token, sql)) return 12;
+    if (!zr_result(token, row, &row_status, &row_length, delimiter,
+                   &delimiter_length))
+      return 13;
+    for (int n = 1;; ++n) {
+      if (!zr_fetch(token, row, &row_status, &row_length, delimiter,
+                    &delimiter_length))
+        return 14;
+      if (row_status == ZR_NO_ROW) {
+        if (n != 201) return 15;
+        break;
+      }
+      if (std::string(row, row_length) != std::to_string(n)) return 16;
+    }
+  }
+  for (int i = 0; i < 100; ++i) {
+    if (!zr_send(token, "SELECT * FROM no_such_table")) return 17;
+    if (zr_result(token, row, &row_status, &row_length, delimiter,
+                  &delimiter_length))
+      return 18;
+  }
+  if (!zr_close(token)) return 19;
+  zr_exit();
+  return 0;
+}
+
+struct Database {
+  const char* name;
+  std::string hoststring;
+  const char* sql;  // the numbers 1 to 200, one per row
+};
+
+const char kSqliteNumbers[] =
+    "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+    "WHERE n < 200) SELECT n FROM c";
+const char kPgNumbers[] = "SELECT generate_series(1, 200) AS n";
+const char kMariaNumbers[] = "SELECT seq AS n FROM seq_1_to_200";
+
+Database Sqlite() { return {"Sqlite", "DSN=zrlite", kSqliteNumbers}; }
+Database Pg() { return {"Pg", PgConnection(), kPgNumbers}; }
+Database Maria() { return {"Maria", MariaConnection(), kMariaNumbers}; }
+
+void PrintTo(const Database& d, std::ostream* out) { *out << d.name; }
+
+// ---- descriptors 0, 1 and 2 closed before the first zr_init --------------
+
+// What a descriptor refers to ("" when it is closed).
+std::string Target(int fd) {
+  char link[PATH_MAX];
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+  return n < 0 ? "" : std::string(link, static_cast<size_t>(n));
+}
+
+class ClosedDescriptors : public testing::TestWithParam<Database> {};
+
+// With standard error closed a driver's socket would become descriptor 2
+// and receive the trace; the library opens /dev/null on each closed one
+// first.
+TEST_P(ClosedDescriptors, NeitherTraceNorDiagnosticsReachTheConnection) {
+  const Database& database = GetParam();
+  const int kClosedSets[][3] = {{2, -1, -1}, {1, 2, -1}, {0, 1, 2}};
+  for (const auto& closed : kClosedSets) {
+    int status = InChild([&] {
+      setenv("ODBC_LIBRARY_TRACE", "", 1);
+      for (int fd : closed)
+        if (fd >= 0) close(fd);
+      int code = Query(database.hoststring, database.sql);
+      for (int fd = 0; fd <= 2 && code == 0; ++fd)
+        if (Target(fd) != "/dev/null" && fd >= closed[0]) code = 20 + fd;
+      return code;
+    });
+    EXPECT_EQ("exit 0", Described(status))
+        << database.name << ", descriptors from " << closed[0] << " closed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ClosedDescriptors,
+                         testing::Values(Sqlite(), Pg(), Maria()),
+                         [](const testing::TestParamInfo<Database>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- a standard error whose reader has gone --------------------------------
+
+int SigpipePending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  return sigismember(&pending, SIGPIPE);
+}
+
+int SigpipeBlocked() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, SIGPIPE);
+}
+
+// Standard output and error on a pipe whose reader read one byte and
+// exited.
+void BreakStandardStreams() {
+  int fds[2];
+  if (pipe(fds) != 0) _exit(2);
+  pid_t reader = fork();
+  if (reader == 0) {
+    close(fds[1]);
+    char c;
+    _exit(read(fds[0], &c, 1) == 1 ? 0 : 1);
+  }
+  close(fds[0]);
+  if (write(fds[1], "x", 1) != 1) _exit(3);
+  waitpid(reader, nullptr, 0);
+  dup2(fds[1], 1);
+  dup2(fds[1], 2);
+  close(fds[1]);
+}
+
+// The default action of SIGPIPE ends the process: no trace line may raise
+// it, and the host's signal mask is as it was afterwards.
+TEST(BrokenPipe, TraceRaisesNoSigpipe) {
+  int status = InChild([] {
+    signal(SIGPIPE, SIG_DFL);
+    setenv("ODBC_LIBRARY_TRACE", "", 1);
+    BreakStandardStreams();
+    int code = Query("DSN=zrlite", kSqliteNumbers);
+    if (code == 0 && SigpipePending()) code = 30;
+    if (code == 0 && SigpipeBlocked()) code = 31;
+    return code;
+  });
+  EXPECT_EQ("exit 0", Described(status));
+}
+
+// A SIGPIPE the host keeps blocked and pending stays its own: the library
+// neither consumes it nor unblocks it.
+TEST(BrokenPipe, HostsPendingSigpipeStaysPending) {
+  int status = InChild([] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    raise(SIGPIPE);
+    setenv("ODBC_LIBRARY_TRACE", "", 1);
+    BreakStandardStreams();
+    int code = Query("DSN=zrlite", kSqliteNumbers);
+    if (code == 0 && !SigpipePending()) code = 30;
+    if (code == 0 && !SigpipeBlocked()) code = 31;
+    return code;
+  });
+  EXPECT_EQ("exit 0", Described(status));
+}
+
+}  // namespace
