@@ -197,16 +197,18 @@ INSTANTIATE_TEST_SUITE_P(Databases, Refused, testing::ValuesIn(kRefusals),
                          });
 
 // An account allowed one connection at a time: while a plain connection
-// holds it, zr_connect is refused with the server's own words for it.
+// holds it, zr_connect is refused with the server's own words for it.  Its
+// password shares no piece with its name, which the message quotes (the
+// library hides a password's pieces in quoted text).
 TEST(RefusedWhileFull, MariaAccountAtItsConnectionLimit) {
   const std::string account = "zrq_limited_" + std::to_string(getpid());
   ASSERT_TRUE(
       DirectExec(MariaConnection(), {"CREATE USER '" + account +
-                                     "'@'localhost' IDENTIFIED BY 'limited-pw' "
+                                     "'@'localhost' IDENTIFIED BY 'Pw-0f-ONE' "
                                      "WITH MAX_USER_CONNECTIONS 1"}));
   const std::string hoststring = std::string("DRIVER=MariaDB;SOCKET=") +
                                  ZR_MARIA_SOCKET + ";UID=" + account +
-                                 ";PWD=limited-pw;ODBC_VERSION=ODBC3";
+                                 ";PWD=Pw-0f-ONE;ODBC_VERSION=ODBC3";
   {
     // The one connection the account may have, held while the token tries.
     DirectSession holder(hoststring);
