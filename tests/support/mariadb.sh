@@ -94,11 +94,14 @@ start() {
 
   stop_server "$dir"
   rm -rf "$dir"
-  mkdir -p "$dir"
-  chmod 700 "$dir"
-  if [ "$server_user" = mysql ]; then chown mysql:mysql "$dir"; fi
+  # Temporary tables in DIR/tmp, not /tmp: two servers set up at once (two
+  # build trees, or a crashed run's leftovers) never meet in one directory.
+  mkdir -p "$dir/tmp"
+  chmod 700 "$dir" "$dir/tmp"
+  if [ "$server_user" = mysql ]; then chown mysql:mysql "$dir" "$dir/tmp"; fi
 
   as_server "$install_db" --no-defaults --datadir="$dir/data" \
+    --tmpdir="$dir/tmp" \
     --user="$server_user" --auth-root-authentication-method=socket \
     --skip-test-db --skip-name-resolve >"$dir/install.log" 2>&1 || {
     cat "$dir/install.log" >&2
@@ -124,7 +127,7 @@ SQL
   # end when the script ends.
   (
     exec </dev/null >/dev/null 2>&1
-    exec "$server" --no-defaults --datadir="$dir/data" \
+    exec "$server" --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" \
       --log-error="$dir/server.log" --skip-networking --skip-name-resolve \
       --init-file="$dir/init.sql" --character-set-server=utf8mb4 \
