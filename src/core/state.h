@@ -79,7 +79,8 @@ struct token_texts {
 struct library_state {
   int initialised;
   int first_init;
-  int trace_switch[TRACE_SWITCHES];
+  // The trace switches, bit i set while switch i is on.
+  unsigned trace_switches;
   int trace_depth;
   int status_number;
   int status_detail;

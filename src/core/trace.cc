@@ -35,7 +35,7 @@ void zr_trace_exit(const char* text) {
 }
 
 void zr_trace(int switch_index, const char* format, ...) {
-  if (!zr_state.trace_switch[switch_index]) return;
+  if (!zr_tracing(switch_index)) return;
   zr_quiet_pipe quiet;
   zr_quiet_pipe_begin(&quiet);
   zr_trace_indent();
@@ -56,12 +56,12 @@ extern "C" {
 
 ZR_API void ZR_CALL zr_traceon(int switch_index) {
   if (switch_index < 0 || switch_index >= TRACE_SWITCHES) return;
-  zr_state.trace_switch[switch_index] = 1;
+  zr_state.trace_switches |= 1u << switch_index;
   zr_state.trace_depth = 0;
 }
 
 ZR_API void ZR_CALL zr_traceoff(void) {
-  for (int i = 0; i < TRACE_SWITCHES; ++i) zr_state.trace_switch[i] = 0;
+  zr_state.trace_switches = 0;
   zr_state.trace_depth = 0;
 }
 

@@ -5,14 +5,25 @@
 
 #include "core/state.h"
 
-// Whether the switch is on; the code under it is laid out as the unlikely
-// way, so that with the switches off the calls run straight through.
-inline int zr_tracing(int switch_index) {
+// The trace switches as one word (bit i for switch i).  No switch changes
+// during a call, so a call that checks them after driver calls reads the
+// word once into a local and tests the local, which the compiler keeps.
+inline unsigned zr_trace_switches() { return zr_state.trace_switches; }
+// Whether the switch is on in switches.  The word is tested whole first,
+// and the code under it is laid out as the unlikely way, so that with every
+// switch off each check is one test of the same word and the calls run
+// straight through.
+inline int zr_traced(unsigned switches, int switch_index) {
 #if defined(__GNUC__)
-  return __builtin_expect(zr_state.trace_switch[switch_index] != 0, 0);
+  return __builtin_expect(switches != 0, 0) &&
+         (switches & (1u << switch_index)) != 0;
 #else
-  return zr_state.trace_switch[switch_index] != 0;
+  return switches != 0 && (switches & (1u << switch_index)) != 0;
 #endif
+}
+// Whether the switch is on now.
+inline int zr_tracing(int switch_index) {
+  return zr_traced(zr_trace_switches(), switch_index);
 }
 void zr_trace_indent();
 void zr_trace_entry(const char* name);
@@ -24,11 +35,16 @@ void zr_trace(int switch_index, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
-// Exit line and status in one: under TRACE_CALLS the exit line with text,
-// then zr_set_status; returns its answer.
-inline int zr_leave(const char* text, int number, int detail) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_exit(text);
+// Exit line and status in one: under TRACE_CALLS (of switches, the word the
+// call read) the exit line with text, then zr_set_status; returns its
+// answer.
+inline int zr_leave_traced(unsigned switches, const char* text, int number,
+                           int detail) {
+  if (zr_traced(switches, TRACE_CALLS)) zr_trace_exit(text);
   return zr_set_status(number, detail);
+}
+inline int zr_leave(const char* text, int number, int detail) {
+  return zr_leave_traced(zr_trace_switches(), text, number, detail);
 }
 // The exit line after a step that recorded its own failure: the status
 // stays; returns 0.

@@ -25,7 +25,10 @@ extern "C" {
 ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
                             int* row_length, char* delimiter_copy,
                             int* delimiter_copy_length) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_fetch");
+  // Read once: the driver manager's calls below leave the compiler no other
+  // way to know that no switch changed.
+  const unsigned switches = zr_trace_switches();
+  if (zr_traced(switches, TRACE_CALLS)) zr_trace_entry("zr_fetch");
   if (zr_row_arguments_missing("zr_fetch", row_buffer, row_status, row_length,
                                delimiter_copy, delimiter_copy_length))
     return 0;
@@ -60,13 +63,14 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
     *row_status = ZR_NO_ROW;
     return zr_leave("zr_fetch (OK - no data)", ZR_OK, 0);
   }
-  if (!zr_read_row(token, ROW_DATA, row_buffer, ROW_BUFFER_SIZE, row_length)) {
+  if (!zr_read_row(token, ROW_DATA, row_buffer, ROW_BUFFER_SIZE, row_length,
+                   switches)) {
     *row_status = ZR_ROW_FAILED;
     return zr_leave_as_is("zr_fetch (ERR_ODBCLB)");
   }
-  if (zr_tracing(TRACE_DATA))
+  if (zr_traced(switches, TRACE_DATA))
     zr_trace(TRACE_DATA, "Fetch[%d]: %.*s\n", token, *row_length, row_buffer);
-  return zr_leave("zr_fetch (OK)", ZR_OK, 0);
+  return zr_leave_traced(switches, "zr_fetch (OK)", ZR_OK, 0);
 }
 
 }  // extern "C"

@@ -15,7 +15,8 @@ void zr_append_clipped(char* row, int size, int* position, const char* what,
 
 int zr_get_row(int token, int mode, char* row_buffer, int buffer_size,
                int* row_length) {
-  return zr_read_row(token, mode, row_buffer, buffer_size, row_length);
+  return zr_read_row(token, mode, row_buffer, buffer_size, row_length,
+                     zr_trace_switches());
 }
 
 int zr_refuse_null_row_argument(const char* name, const void* row_buffer,

@@ -80,11 +80,13 @@ inline int zr_shown_length(const char* column, SQLLEN n) {
 // failure to the length of the columns before the failing one.  Nothing in the
 // loop changes the slot: every call that might (the diagnostics) is followed by
 // a return.  Returns 1 with ZR_OK, else 0 with ZR_ODBC_ERROR or
-// ZR_BUFFER_TOO_SMALL (detail ZR_DETAIL_COLUMN).
+// ZR_BUFFER_TOO_SMALL (detail ZR_DETAIL_COLUMN).  switches is the trace word
+// that the calling entry point read.
 ZR_ROW_INLINE int zr_read_row(int token, int mode, char* row_buffer,
-                              int buffer_size, int* row_length) {
+                              int buffer_size, int* row_length,
+                              unsigned switches) {
   const token_slot& slot = token_table[token];
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_get_row");
+  if (zr_traced(switches, TRACE_CALLS)) zr_trace_entry("zr_get_row");
   char column[COLUMN_BUFFER_LENGTH];
   char* at = row_buffer;  // the end of the row so far
   // A column fits while the row with its delimiter and value stays shorter
@@ -112,21 +114,21 @@ ZR_ROW_INLINE int zr_read_row(int token, int mode, char* row_buffer,
                      column, COLUMN_BUFFER_LENGTH, &indicator));
       n = indicator == SQL_NULL_DATA ? 0 : indicator;
     }
-    if (zr_tracing(TRACE_COMMENTS))
+    if (zr_traced(switches, TRACE_COMMENTS))
       zr_trace(TRACE_COMMENTS, "Column: %.*s [%d]\n",
                zr_shown_length(column, n), column, static_cast<int>(n));
     if (rc != SQL_SUCCESS) {
       *row_length = static_cast<int>(at - row_buffer);
       zr_last_diagnostic(SQL_HANDLE_STMT, token, 0);
       zr_name_silent_failure("the column could not be read, without a message");
-      return zr_leave("zr_get_row (ERR=Cannot read column)", ZR_ODBC_ERROR,
-                      ZR_DETAIL_COLUMN);
+      return zr_leave_traced(switches, "zr_get_row (ERR=Cannot read column)",
+                             ZR_ODBC_ERROR, ZR_DETAIL_COLUMN);
     }
     if (n >= limit - at) {
       *row_length = static_cast<int>(at - row_buffer);
       zr_trace(TRACE_COMMENTS, "Buffer too small for column: %d\n", c);
-      return zr_leave("zr_get_row (ERR=Buffer too small)", ZR_BUFFER_TOO_SMALL,
-                      ZR_DETAIL_COLUMN);
+      return zr_leave_traced(switches, "zr_get_row (ERR=Buffer too small)",
+                             ZR_BUFFER_TOO_SMALL, ZR_DETAIL_COLUMN);
     }
     if (c > 1) {
       const int delimiter_length = slot.delimiter_length;
@@ -139,7 +141,7 @@ ZR_ROW_INLINE int zr_read_row(int token, int mode, char* row_buffer,
     }
   }
   *row_length = static_cast<int>(at - row_buffer);
-  return zr_leave("zr_get_row", ZR_OK, 0);
+  return zr_leave_traced(switches, "zr_get_row", ZR_OK, 0);
 }
 
 // zr_result on a catalogue token: the list's header row, NUL-terminated.

@@ -19,7 +19,7 @@ inline std::string TestFile(const char* suffix) {
 inline Lines Switches() {
   Lines on;
   for (int i = 0; i < TRACE_SWITCHES; ++i)
-    on.push_back(zr_test::State().trace_switch[i] ? "1" : "0");
+    on.push_back((zr_test::State().trace_switches >> i) & 1u ? "1" : "0");
   return on;
 }
 

@@ -7,7 +7,7 @@ namespace zr_test {
 
 StateView State() {
   library_state& s = zr_state;
-  return {s.initialised,      s.first_init,        s.trace_switch,
+  return {s.initialised,      s.first_init,        s.trace_switches,
           s.trace_depth,      s.status_number,     s.status_detail,
           s.error_text,       s.driver_trace_file, s.driver_tracing,
           s.timeout_value,    s.synonym,           s.synonym_text,

@@ -21,7 +21,7 @@ namespace zr_test {
 struct StateView {
   int& initialised;
   int& first_init;
-  int (&trace_switch)[TRACE_SWITCHES];
+  unsigned& trace_switches;  // bit i for switch i
   int& trace_depth;
   int& status_number;
   int& status_detail;
