@@ -569,10 +569,10 @@ std::vector<Entry> Entries() {
         entries.push_back(
             {"fetch_trace_data/" + w.name, w, "fetch_trace_data"});
     }
-    entries.push_back({"round_trip/" + source,
-                       {source + "_round_trip", connection, "SELECT 1",
-                        kRoundTrips, 1},
-                       "round_trip"});
+    entries.push_back(
+        {"round_trip/" + source,
+         {source + "_round_trip", connection, "SELECT 1", kRoundTrips, 1},
+         "round_trip"});
     entries.push_back({"connect/" + source,
                        {source + "_connect", connection, "", kConnects, 0},
                        "connect"});

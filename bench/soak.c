@@ -80,8 +80,8 @@ static int raw_cycle(const char* connection, const char* sql) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC2, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  rc = SQLDriverConnect(dbc, NULL, (SQLCHAR*)connection, SQL_NTS, NULL, 0,
-                        NULL, SQL_DRIVER_NOPROMPT);
+  rc = SQLDriverConnect(dbc, NULL, (SQLCHAR*)connection, SQL_NTS, NULL, 0, NULL,
+                        SQL_DRIVER_NOPROMPT);
   if (SQL_SUCCEEDED(rc)) {
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
     if (SQLExecDirect(stmt, (SQLCHAR*)sql, SQL_NTS) == SQL_SUCCESS) {
@@ -104,9 +104,8 @@ static void keep_connection(const char* connection) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, NULL, (SQLCHAR*)connection,
-                                      SQL_NTS, NULL, 0, NULL,
-                                      SQL_DRIVER_NOPROMPT))) {
+  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, NULL, (SQLCHAR*)connection, SQL_NTS,
+                                      NULL, 0, NULL, SQL_DRIVER_NOPROMPT))) {
     fprintf(stderr, "zr_soak: the kept connection failed\n");
     exit(1);
   }

@@ -170,11 +170,12 @@ std::string PrepareMariadb() {
   ExecOrDie(connection,
             "CREATE TABLE mixed (id INTEGER PRIMARY KEY, name TEXT, "
             "price DOUBLE, note TEXT, day DATE)");
-  ExecOrDie(connection,
-            "INSERT INTO mixed SELECT seq, CONCAT('name-', seq), seq * 0.25, "
-            "CASE WHEN seq % 3 = 0 THEN NULL ELSE CONCAT('note ', seq % 97) "
-            "END, DATE_ADD('2020-01-01', INTERVAL seq % 1000 DAY) FROM seq_1_to_" +
-                std::to_string(rows));
+  ExecOrDie(
+      connection,
+      "INSERT INTO mixed SELECT seq, CONCAT('name-', seq), seq * 0.25, "
+      "CASE WHEN seq % 3 = 0 THEN NULL ELSE CONCAT('note ', seq % 97) "
+      "END, DATE_ADD('2020-01-01', INTERVAL seq % 1000 DAY) FROM seq_1_to_" +
+          std::to_string(rows));
   return connection;
 }
 

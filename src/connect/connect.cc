@@ -119,8 +119,8 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
   if (zr_state.timeout_value > 0)
     zr_checked(token, SQL_HANDLE_STMT, "SQLSetStmtAttr",
                SQLSetStmtAttr(hstmt, SQL_ATTR_QUERY_TIMEOUT,
-                              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
-                                  zr_state.timeout_value)),
+                              reinterpret_cast<SQLPOINTER>(
+                                  static_cast<SQLULEN>(zr_state.timeout_value)),
                               SQL_IS_UINTEGER));
   probe_functions(token);
   if (zr_tracing(TRACE_VERSIONS)) zr_report_server(token);

@@ -57,7 +57,6 @@ void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
   }
 }
 
-
 }  // namespace
 
 void zr_show_diagnostics(int token, SQLRETURN result_code,

@@ -103,7 +103,8 @@ int zr_catalogue_fetch(int token, char* row_buffer, int* row_status,
   }
   if (!zr_get_info(token, row_buffer, row_status, row_length)) {
     zr_last_diagnostic(SQL_HANDLE_ENV, token, 0);
-    zr_name_silent_failure("the list entry could not be read, without a message");
+    zr_name_silent_failure(
+        "the list entry could not be read, without a message");
     *row_status = ZR_ROW_FAILED;
     return zr_leave("zr_fetch (ERR_ODBCLB)", ZR_ODBC_ERROR, ZR_DETAIL_FETCH);
   }

@@ -47,9 +47,8 @@ ZR_ROW_INLINE int zr_row_arguments_missing(const char* name, char* row_buffer,
                                            int* row_status, int* row_length,
                                            char* delimiter_copy,
                                            int* delimiter_copy_length) {
-  if (row_buffer != nullptr && row_status != nullptr &&
-      row_length != nullptr && delimiter_copy != nullptr &&
-      delimiter_copy_length != nullptr)
+  if (row_buffer != nullptr && row_status != nullptr && row_length != nullptr &&
+      delimiter_copy != nullptr && delimiter_copy_length != nullptr)
     return 0;
   return zr_refuse_null_row_argument(name, row_buffer, row_status, row_length,
                                      delimiter_copy);

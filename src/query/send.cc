@@ -48,10 +48,11 @@ ZR_API int ZR_CALL zr_send(int token, const char* command) {
                     SQL_NTS));
   if (rc != SQL_SUCCESS) {
     int lost_link = zr_last_diagnostic(SQL_HANDLE_STMT, token, 1);
-    zr_name_silent_failure(rc == SQL_NO_DATA ? "the statement affected no rows"
-                           : rc == SQL_SUCCESS_WITH_INFO
-                               ? "the statement gave a warning without a message"
-                               : "the statement failed without a message");
+    zr_name_silent_failure(
+        rc == SQL_NO_DATA ? "the statement affected no rows"
+        : rc == SQL_SUCCESS_WITH_INFO
+            ? "the statement gave a warning without a message"
+            : "the statement failed without a message");
     SQLFreeStmt(slot.hstmt, SQL_CLOSE);
     if (lost_link)
       return zr_leave("zr_send (ERR=Cannot execute SQL command)", ZR_ODBC_ERROR,

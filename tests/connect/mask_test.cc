@@ -59,15 +59,19 @@ const MaskCase kMaskCases[] = {
     {"EmptySegmentsKept", "DSN=d;;PWD=s;", "DSN=d;;PWD=********;"},
     {"NoEquals", "PWD;DSN=d", "PWD;DSN=d"},
     // A key that ends in pwd counts as one inside another key.
-    {"LongerKey", "PWDX=s;XPWD=s;PASSWORDS=s", "PWDX=s;XPWD=********;PASSWORDS=s"},
-    {"OtherValuesShown", "DRIVER={SQLite3};Port=5432", "DRIVER={SQLite3};Port=5432"},
+    {"LongerKey", "PWDX=s;XPWD=s;PASSWORDS=s",
+     "PWDX=s;XPWD=********;PASSWORDS=s"},
+    {"OtherValuesShown", "DRIVER={SQLite3};Port=5432",
+     "DRIVER={SQLite3};Port=5432"},
     // A password key inside another value: to the end of that value.
     {"InnerPassword", "DSN=pg;pqopt={sslmode=disable password=s3 x=1};UID=u",
      "DSN=pg;pqopt={sslmode=disable password=********;UID=u"},
     {"InnerPwdWithBlank", "X=a,Pwd =s;Y=1", "X=a,Pwd =********;Y=1"},
-    {"InnerPlainValue", "Options=-c password=s", "Options=-c password=********"},
+    {"InnerPlainValue", "Options=-c password=s",
+     "Options=-c password=********"},
     {"InnerNoEquals", "X=pwdx;Y=password", "X=pwdx;Y=password"},
-    {"InnerWithSemicolon", "pqopt={password=a;b};Y=1", "pqopt={password=********;Y=1"},
+    {"InnerWithSemicolon", "pqopt={password=a;b};Y=1",
+     "pqopt={password=********;Y=1"},
     {"InnerAfterSemicolon", "pqopt={a;b password=s};Y=1",
      "pqopt={a;b password=********;Y=1"},
     // An unclosed brace does not carry a later segment away unmasked.
@@ -125,7 +129,8 @@ TEST(ScrubMessage, QuotedPiecesOfAPassword) {
       // As the driver reads a braced value: "}}" is one "}".
       {"after \"a}b\"", "PWD={xa}}by}", "after \"***\""},
       {"password authentication failed for user \"scott\"",
-       "UID=scott;PWD=wrongpass", "password authentication failed for user "
+       "UID=scott;PWD=wrongpass",
+       "password authentication failed for user "
        "\"scott\""},
       {"no such file \"/tmp/a.db\"", "Database=/tmp/a.db;PWD=x",
        "no such file \"/tmp/a.db\""},
@@ -417,8 +422,7 @@ TEST(MaskProperty, NoPartOfASecretIsEverShown) {
         case FORM_DAEMON_PATH: {
           std::string daemon = g.ConnectionString(bare, braced);
           Built run = BuildAndMask(daemon, g.Chance(50) ? "@" : "/@");
-          shown =
-              Masked(daemon) + "\n" + run.masked + "\n" + run.built_masked;
+          shown = Masked(daemon) + "\n" + run.masked + "\n" + run.built_masked;
           ExpectHidden(bare, shown, daemon);
           ExpectHidden(braced, shown, daemon);
           break;
@@ -443,10 +447,9 @@ TEST(MaskProperty, NoPartOfASecretIsEverShown) {
     }
     // Nothing of the secret, not even its length, shows: the masked texts
     // of the two runs are the same.
-    bool comparable =
-        form != FORM_CUT &&
-        !(form == FORM_PARTS_HOSTSTRING &&
-          PartsKind(secrets[0][0]) != PartsKind(secrets[1][0]));
+    bool comparable = form != FORM_CUT &&
+                      !(form == FORM_PARTS_HOSTSTRING &&
+                        PartsKind(secrets[0][0]) != PartsKind(secrets[1][0]));
     if (comparable) {
       ASSERT_EQ(masked[0], masked[1]) << "round " << round;
     }

@@ -342,7 +342,8 @@ TEST(TogTrace, FlipsOnEveryCallThroughAnyActiveToken) {
     EXPECT_EQ(zr_qern(), ZR_OK);
     EXPECT_EQ(zr_test::State().driver_tracing, expected[i]) << i;
   }
-  EXPECT_TRUE(zr_test::Slot(open).hdbc == SQL_NULL_HDBC);  // no handle was needed
+  EXPECT_TRUE(zr_test::Slot(open).hdbc ==
+              SQL_NULL_HDBC);  // no handle was needed
 }
 
 TEST(TogTrace, RefusedTokenLeavesFlagAndTracingAlone) {

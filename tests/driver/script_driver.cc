@@ -679,9 +679,8 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute,
   if (s == nullptr) return SQL_INVALID_HANDLE;
   unsigned long v =
       static_cast<unsigned long>(reinterpret_cast<SQLULEN>(value));
-  return Enter(&s->h, "SQLSetStmtAttr %d %lu", int(attribute), v)
-             ? SQL_ERROR
-             : SQL_SUCCESS;
+  return Enter(&s->h, "SQLSetStmtAttr %d %lu", int(attribute), v) ? SQL_ERROR
+                                                                  : SQL_SUCCESS;
 }
 
 SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) {

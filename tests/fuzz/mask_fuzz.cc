@@ -19,11 +19,11 @@
 namespace {
 
 enum {
-  FLAG_BRACES = 1,      // the value in braces
+  FLAG_BRACES = 1,  // the value in braces
   // 2 is not used: every text is masked by the same rules.
-  FLAG_PARTS = 4,       // the user/password@dsn form
-  FLAG_PASSWORD = 8,    // the key PASSWORD rather than PWD
-  FLAG_NO_DSN = 16,     // user/password without @dsn
+  FLAG_PARTS = 4,     // the user/password@dsn form
+  FLAG_PASSWORD = 8,  // the key PASSWORD rather than PWD
+  FLAG_NO_DSN = 16,   // user/password without @dsn
 };
 
 std::string Without(std::string text, const char* bytes) {

@@ -178,8 +178,7 @@ TEST(NullArguments, RowCallsWriteNothing) {
   for (const Call& c : calls) {
     for (int missing = 0; missing < 5; ++missing) {
       for (int on : {token, 0}) {
-        SCOPED_TRACE(c.name + " " + kNames[missing] + " " +
-                     std::to_string(on));
+        SCOPED_TRACE(c.name + " " + kNames[missing] + " " + std::to_string(on));
         ASSERT_EQ(1, zr_send(token, "SELECT id FROM items ORDER BY id"));
         GuardedRow row;
         char* buffer = missing == 0 ? nullptr : row.row.data();
@@ -195,10 +194,9 @@ TEST(NullArguments, RowCallsWriteNothing) {
         zr_traceoff();
         EXPECT_EQ(0, result);
         EXPECT_EQ(ZR_BAD_PARAMETER, zr_qern());
-        EXPECT_EQ(output.err,
-                  (Lines{"Entering " + c.name, "Leaving  " + c.name +
-                                                   " (ERR=null " +
-                                                   kNames[missing] + ")"}));
+        EXPECT_EQ(output.err, (Lines{"Entering " + c.name,
+                                     "Leaving  " + c.name + " (ERR=null " +
+                                         kNames[missing] + ")"}));
         EXPECT_TRUE(row.row.Untouched());
         EXPECT_TRUE(row.row_status.Untouched());
         EXPECT_TRUE(row.row_length.Untouched());

@@ -8,6 +8,7 @@
 // time whatever happens, so that a call the driver does not bound ends
 // there.  Gone: the server is stopped while a chunked cursor still has rows
 // to fetch; the result must never end as if it were complete.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
@@ -15,8 +16,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <fstream>
 #include <string>
@@ -42,8 +41,9 @@ struct Server {
 };
 
 std::string PgHoststring(const Server& s) {
-  return "DRIVER=PostgreSQL;Servername=" + s.dir + ";Port=5432;Database=" +
-         s.database + ";UID=" + s.user + ";PWD=" + s.password;
+  return "DRIVER=PostgreSQL;Servername=" + s.dir +
+         ";Port=5432;Database=" + s.database + ";UID=" + s.user +
+         ";PWD=" + s.password;
 }
 
 std::string MariaHoststring(const Server& s) {

@@ -95,8 +95,7 @@ std::string Session(const Use& use) {
   for (int i = 0; i < 5; ++i) zr_traceon(i);
   int token = 0;
   if (zr_init("node", use.daemon_path.c_str(), "ipc", &token) &&
-      zr_connect(token, use.hoststring.c_str()) &&
-      zr_send(token, "SELECT 1")) {
+      zr_connect(token, use.hoststring.c_str()) && zr_send(token, "SELECT 1")) {
     char row[ROW_BUFFER_SIZE], delimiter[3];
     int status = 0, length = 0, delimiter_length = 0;
     zr_result(token, row, &status, &length, delimiter, &delimiter_length);
@@ -136,7 +135,8 @@ TEST_P(Passwords, NoPieceIsShownAnywhere) {
       if (written.find("Leaving  zr_connect (OK)") != std::string::npos)
         ++connected;
       ASSERT_EQ("", Piece(password, written))
-          << use.name << ": " << use.hoststring << "\n" << written;
+          << use.name << ": " << use.hoststring << "\n"
+          << written;
     }
     // zrsql with its trace: the hoststring in both forms.
     if (n % kZrsqlEvery != 0) continue;

@@ -1,9 +1,10 @@
 // secrets_test.cc - a released token keeps no password: no byte of the
-// library's records holds it after zr_close, after zr_exit, after a refused zr_init, or when a
-// second zr_connect replaces the first; and the texts that may carry one
-// (the daemon path, the connection string built from it and the hoststring,
-// the one the driver returned) are zero, every byte of them.  On SQLite and
-// on MariaDB, whose driver hands the password back in the completed string.
+// library's records holds it after zr_close, after zr_exit, after a refused
+// zr_init, or when a second zr_connect replaces the first; and the texts that
+// may carry one (the daemon path, the connection string built from it and the
+// hoststring, the one the driver returned) are zero, every byte of them.  On
+// SQLite and on MariaDB, whose driver hands the password back in the completed
+// string.
 #include <gtest/gtest.h>
 
 #include <ostream>

@@ -319,7 +319,8 @@ TEST(ScriptedRows, FailedFetchLosesTheRestUntilTheNextStatement) {
     EXPECT_EQ(again.row_status, ZR_ROW_FAILED);
     EXPECT_EQ(again.status, ZR_ODBC_ERROR);
     EXPECT_EQ(again.detail, ZR_DETAIL_FETCH);
-    EXPECT_EQ(again.qerr, "the rest of the result was lost when a fetch failed");
+    EXPECT_EQ(again.qerr,
+              "the rest of the result was lost when a fetch failed");
     EXPECT_EQ(log.Calls(), std::vector<std::string>{});
   }
   // zr_result still names the columns; the result stays lost.

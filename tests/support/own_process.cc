@@ -31,9 +31,8 @@ struct Registration {
 bool RanInOwnProcess() {
   // A process that runs this one test once has it to itself already (one
   // test per process under CTest, also under valgrind).
-  const bool alone =
-      tests_started <= 1 &&
-      testing::UnitTest::GetInstance()->test_to_run_count() == 1;
+  const bool alone = tests_started <= 1 &&
+                     testing::UnitTest::GetInstance()->test_to_run_count() == 1;
   if (getenv(kMarker) != nullptr || alone) return false;
   const testing::TestInfo* info =
       testing::UnitTest::GetInstance()->current_test_info();

@@ -77,9 +77,8 @@ static int connect_token(const char* hoststring, const char* password,
 }
 
 int main(int argc, char** argv) {
-  static const char* const fruit[] = {"1~apple~1.5", "2~~2.25",
-                                      "3~a b~0.75"};
-  static const char* const ended[] = {"1"}, *const three[] = {"3"};
+  static const char* const fruit[] = {"1~apple~1.5", "2~~2.25", "3~a b~0.75"};
+  static const char *const ended[] = {"1"}, *const three[] = {"3"};
   static char pid_query[128];
   char pid[32];
   int token, killer;
@@ -92,10 +91,12 @@ int main(int argc, char** argv) {
   CHECK(strcmp(zr_server_vsn(token), " ") != 0);
 
   CHECK(zr_send(token, "DROP TABLE IF EXISTS wine_fruit") == 1);
-  CHECK(zr_send(token, "CREATE TABLE wine_fruit (id integer, name text, "
-                       "price float8)") == 1);
-  CHECK(zr_send(token, "INSERT INTO wine_fruit VALUES (1, 'apple', 1.5), "
-                       "(2, NULL, 2.25), (3, 'a b', 0.75)") == 1);
+  CHECK(zr_send(token,
+                "CREATE TABLE wine_fruit (id integer, name text, "
+                "price float8)") == 1);
+  CHECK(zr_send(token,
+                "INSERT INTO wine_fruit VALUES (1, 'apple', 1.5), "
+                "(2, NULL, 2.25), (3, 'a b', 0.75)") == 1);
   CHECK(result(token) == 1);
   CHECK(row_is("3"));
   check_rows(token, "SELECT id, name, price FROM wine_fruit ORDER BY id",
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
     printf("%d checks failed\n", failures);
     return 1;
   }
-  printf("wine_pg: the query, the failing statement and the ended server "
-         "process ran through the DLL\n");
+  printf(
+      "wine_pg: the query, the failing statement and the ended server "
+      "process ran through the DLL\n");
   return 0;
 }

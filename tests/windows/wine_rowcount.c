@@ -15,8 +15,8 @@
 #include "zorvel2.h"
 
 int main(void) {
-  static const char* const counts[] = {"5000000000", "-5000000000",
-                                       "4294967296", "2147483648",
+  static const char* const counts[] = {"5000000000",          "-5000000000",
+                                       "4294967296",          "2147483648",
                                        "9223372036854775807", "0"};
   char statement[64];
   size_t i;
