@@ -157,6 +157,17 @@ class Servers : public testing::TestWithParam<Server> {
     Script(server_, "stop");
   }
   std::string Hoststring() const { return server_.hoststring(server_); }
+  // A token on a chunked cursor of the numbers query with its first 150 rows
+  // read, so that the driver asks the server for more at row 201.
+  void OpenChunkedCursor(int* cursor) {
+    *cursor = Token();
+    ASSERT_EQ(
+        1, zr_connect(*cursor, (Hoststring() + ";" + server_.chunked).c_str()))
+        << zr_qerr();
+    ASSERT_EQ(1, zr_send(*cursor, server_.numbers.c_str())) << zr_qerr();
+    for (int i = 1; i <= 150; ++i)
+      ASSERT_EQ(std::to_string(i), Fetch(*cursor).text);
+  }
 
   Server server_;
 };
@@ -169,12 +180,8 @@ TEST_P(Servers, FrozenServerTimes) {
   // 150 of its rows read (the driver asks the server for more at 201).
   int statement = Token();
   ASSERT_EQ(1, zr_connect(statement, Hoststring().c_str())) << zr_qerr();
-  int cursor = Token();
-  ASSERT_EQ(1, zr_connect(cursor, (Hoststring() + ";" + s.chunked).c_str()))
-      << zr_qerr();
-  ASSERT_EQ(1, zr_send(cursor, s.numbers.c_str())) << zr_qerr();
-  for (int i = 1; i <= 150; ++i)
-    ASSERT_EQ(std::to_string(i), Fetch(cursor).text);
+  int cursor = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenChunkedCursor(&cursor));
   int odbc2 = Token();
   int odbc3 = Token();
 
@@ -226,12 +233,8 @@ class ChunkedServers : public Servers {};
 
 TEST_P(ChunkedServers, LostResultNeverEndsAsComplete) {
   const Server& s = server_;
-  int cursor = Token();
-  ASSERT_EQ(1, zr_connect(cursor, (Hoststring() + ";" + s.chunked).c_str()))
-      << zr_qerr();
-  ASSERT_EQ(1, zr_send(cursor, s.numbers.c_str())) << zr_qerr();
-  for (int i = 1; i <= 150; ++i)
-    ASSERT_EQ(std::to_string(i), Fetch(cursor).text);
+  int cursor = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenChunkedCursor(&cursor));
   ASSERT_TRUE(Script(s, "stop"));
   int rows = 150;
   RowAnswer answer;
