@@ -55,20 +55,46 @@ void build_from_parts(char* destination, const char* hoststring) {
   free(copy);
 }
 
+// Whether segment[0, length) reads "DSN=AdminSpecial" once its spaces are
+// dropped and its key, up to the first '=', is taken in upper case; compared
+// in place, so a segment that differs costs a character or two.
+bool names_adminspecial(const char* segment, int length) {
+  static const char kWanted[] = "DSN=AdminSpecial";
+  const int wanted_length = static_cast<int>(sizeof kWanted) - 1;
+  int matched = 0;
+  bool key_ended = false;
+  for (int i = 0; i < length; ++i) {
+    char c = segment[i];
+    if (!key_ended) c = upper(c);
+    if (c == '=') key_ended = true;
+    if (c == ' ') continue;
+    if (matched == wanted_length || c != kWanted[matched]) return false;
+    ++matched;
+  }
+  return matched == wanted_length;
+}
+
 }  // namespace
 
 int zr_version_keyword(const char* segment, int length) {
-  char scratch[TEXT_FIELD_SIZE];
-  int used = 0;
+  // Compared in place, spaces dropped and case ignored, so that a segment
+  // that is no version keyword costs a character or two.
+  static const char kKey[] = "ODBC_VERSION=ODBC";
+  const int key_length = static_cast<int>(sizeof kKey) - 1;
+  int matched = 0;
+  int version = 0;
   for (int i = 0; i < length; ++i) {
     char c = upper(segment[i]);
     if (c == ' ') continue;
-    if (used < TEXT_LIMIT) scratch[used++] = c;
+    if (matched < key_length) {
+      if (c != kKey[matched++]) return 0;
+    } else if (version == 0 && (c == '2' || c == '3')) {
+      version = c - '0';
+    } else {
+      return 0;
+    }
   }
-  scratch[used] = '\0';
-  if (strcmp(scratch, "ODBC_VERSION=ODBC2") == 0) return 2;
-  if (strcmp(scratch, "ODBC_VERSION=ODBC3") == 0) return 3;
-  return 0;
+  return version;
 }
 
 int zr_get_driver_version(char* destination, const char* source, int limit) {
@@ -123,22 +149,14 @@ int zr_check_adminspecial(const char* hoststring) {
   if (!found) {
     int n = static_cast<int>(strnlen(hoststring, TEXT_LIMIT + 1));
     if (n > TEXT_LIMIT) n = TEXT_LIMIT;
-    char scratch[TEXT_FIELD_SIZE];
-    int used = 0;
-    int key_ended = 0;
+    // The segments that a ';' or the end of the text closes within the first
+    // n characters; a tail cut at n is none.
+    int start = 0;
     for (int i = 0; i <= n && !found; ++i) {
       char c = hoststring[i];
-      if (c != '\0' && c != ';') {
-        if (!key_ended) c = upper(c);
-        if (c == '=') key_ended = 1;
-        if (c == ' ') continue;
-        if (used < TEXT_LIMIT) scratch[used++] = c;
-        continue;
-      }
-      scratch[used] = '\0';
-      found = strcmp(scratch, "DSN=AdminSpecial") == 0;
-      used = 0;
-      key_ended = 0;
+      if (c != '\0' && c != ';') continue;
+      found = names_adminspecial(hoststring + start, i - start);
+      start = i + 1;
     }
   }
   if (zr_tracing(TRACE_DATA))

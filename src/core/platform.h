@@ -16,6 +16,13 @@
 #include <windows.h>
 #endif
 
+// Places a variable that starts zero in the initialised data section.
+#if defined(__GNUC__)
+#define ZR_WITH_DATA __attribute__((section(".data")))
+#else
+#define ZR_WITH_DATA
+#endif
+
 // A heap copy of a text, released with free(); null when none can be had.
 inline char* zr_heap_copy(const char* text) {
 #if defined(_WIN32)

@@ -6,10 +6,14 @@
 
 #include "core/trace.h"
 
-library_state zr_state;
-// Within one page of memory: 2048-aligned and shorter than 2048 bytes.
-alignas(2048) int token_states[TOKEN_SLOTS];
-static_assert(sizeof token_states < 2048, "token_states in one page");
+// The two records that every call reads are kept with the initialised data,
+// though they start zero like the rest: the loader writes the page in which
+// that data ends anyway (it clears what follows it there), so they cost the
+// start-up no page of their own.
+ZR_WITH_DATA library_state zr_state;
+ZR_WITH_DATA int token_states[TOKEN_SLOTS];
+static_assert(sizeof zr_state + sizeof token_states < 4096,
+              "the hot records fit in one page");
 alignas(64) token_slot token_table[TOKEN_SLOTS];
 token_texts token_text[TOKEN_SLOTS];
 

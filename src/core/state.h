@@ -67,7 +67,9 @@ struct token_slot {
 };
 static_assert(sizeof(token_slot) <= 64, "a token_slot is one cache line");
 
-struct token_texts {
+// A page apart: a token's 6150 bytes of texts then lie in two pages, not
+// three.
+struct alignas(4096) token_texts {
   char daemon_path[TEXT_FIELD_SIZE];
   char node_name[TEXT_FIELD_SIZE];
   char user_name[TEXT_FIELD_SIZE];

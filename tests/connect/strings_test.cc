@@ -300,7 +300,7 @@ TEST(VersionKeyword, ReadsOnlyTheGivenLength) {
   EXPECT_EQ(zr_version_keyword(text, 19), 0);
   // Bytes above 127 are kept as they are: no keyword.
   EXPECT_EQ(zr_version_keyword("ODBC_VERSION=ODBC3\xe9", 19), 0);
-  // The scratch holds 1024 characters; the rest is dropped.
+  // Anything after the keyword, however long, makes it none.
   std::string long_segment = "ODBC_VERSION=ODBC2" + Repeat('x', 1010);
   EXPECT_EQ(zr_version_keyword(long_segment.c_str(),
                                static_cast<int>(long_segment.size())),
