@@ -101,23 +101,27 @@ int zr_get_driver_version(char* destination, const char* source, int limit) {
   if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_get_driver_version");
   int version = 0;
   int write = 0;
-  int segment = 0;
-  for (int i = 0;; ++i) {
-    char c = source[i];
-    if (i == limit && c != '\0') break;  // cut: the open segment stays
-    destination[write++] = c;
-    if (c != ';' && c != '\0') continue;
-    int found = zr_version_keyword(destination + segment, write - 1 - segment);
+  int n = static_cast<int>(strnlen(source, limit));
+  // Cut at limit: the open segment then stays as it is, unread.
+  bool cut = source[n] != '\0';
+  for (int start = 0;;) {
+    const char* semicolon =
+        static_cast<const char*>(memchr(source + start, ';', n - start));
+    int end = semicolon != nullptr ? static_cast<int>(semicolon - source) : n;
+    int found = semicolon == nullptr && cut
+                    ? 0
+                    : zr_version_keyword(source + start, end - start);
     if (found != 0) {
-      version = found;
-      write = segment;  // the segment and its closing character go
+      version = found;  // the segment and its closing character go
     } else {
-      segment = write;
+      int kept = end - start + (semicolon != nullptr ? 1 : 0);
+      memcpy(destination + write, source + start, kept);
+      write += kept;
     }
-    if (c == '\0') break;
+    if (semicolon == nullptr) break;
+    start = end + 1;
   }
-  // After a kept final segment the NUL is already in place.
-  if (write == 0 || destination[write - 1] != '\0') destination[write] = '\0';
+  destination[write] = '\0';
   if (zr_tracing(TRACE_DATA))
     zr_trace(TRACE_DATA, "ODBC driver version: %d\n", version);
   if (zr_tracing(TRACE_CALLS)) zr_trace_exit("zr_get_driver_version (OK)");
@@ -150,13 +154,17 @@ int zr_check_adminspecial(const char* hoststring) {
     int n = static_cast<int>(strnlen(hoststring, TEXT_LIMIT + 1));
     if (n > TEXT_LIMIT) n = TEXT_LIMIT;
     // The segments that a ';' or the end of the text closes within the first
-    // n characters; a tail cut at n is none.
-    int start = 0;
-    for (int i = 0; i <= n && !found; ++i) {
-      char c = hoststring[i];
-      if (c != '\0' && c != ';') continue;
-      found = names_adminspecial(hoststring + start, i - start);
-      start = i + 1;
+    // n characters, the closing character at n included; a tail cut at n is
+    // none.
+    for (int start = 0; !found;) {
+      const char* semicolon = static_cast<const char*>(
+          memchr(hoststring + start, ';', n + 1 - start));
+      if (semicolon == nullptr && hoststring[n] != '\0') break;
+      int end = semicolon != nullptr ? static_cast<int>(semicolon - hoststring)
+                                     : n;
+      found = names_adminspecial(hoststring + start, end - start);
+      if (semicolon == nullptr) break;
+      start = end + 1;
     }
   }
   if (zr_tracing(TRACE_DATA))
