@@ -3,7 +3,8 @@
 
     /usr/bin/python3 run_bench.py --bench ZR_BENCH --out DIR [--cpu N]
         [--processes N] [--peer-runs N] [--callgrind-scale S]
-        [--short FLOOR LIBRARY] [--short-pairs N] [--ceiling PROGRAM]
+        [--short FLOOR LIBRARY] [--short-empty PROGRAM] [--short-pairs N]
+        [--ceiling PROGRAM]
         [--parts PART,...]
         [--no-callgrind] [--no-peers] [--aa BENCHMARK...]
 
@@ -22,8 +23,8 @@ the child's user + system time, less that of the same process on the same
 statement with no rows (LIMIT 0): start-up and connect are not counted.
 
 The short work runs as whole processes, the programs of bench/short_work.c:
-a floor and the library in turn, on the CPU this process is pinned to; each
-process's CPU time, page faults and peak resident size come from the kernel
+a floor, the library and the floor with an empty shared library in turn, on
+the CPU this process is pinned to; each process's CPU time, page faults and peak resident size come from the kernel
 (wait4, VmHWM), the resident size before the first connect from the process.
 """
 import argparse
@@ -188,7 +189,7 @@ LIMIT0_QUERY = "SELECT id, name, price, note, day FROM mixed LIMIT 0"
 # the one row-loop workload as a whole process, on SQLite only: one column
 # of 100,000 rows, where the driver's own work per row is the smallest.
 SHORT_WORKLOADS = [
-    ("limit0", LIMIT0_QUERY, 41),
+    ("limit0", LIMIT0_QUERY, 61),
     ("statements", "10000", 21),
     ("cycles", "1000", 7),
     ("rows1", "SELECT c1 FROM wide", 21),
@@ -239,15 +240,20 @@ def measure_process(argv, env, out_dir):
     }
 
 
-def run_short(programs, source, connection, workload, argument, pairs, env,
+def run_short(programs, source, connection, workload, argument, rounds, env,
               out_dir):
-    """Pairs of whole processes, floor and library in turn (the side that
-    starts alternating), on the CPU that the caller pinned this process to
-    (the children inherit it)."""
+    """Rounds of whole processes, one of each program a round (the floor,
+    the library and, when given, the floor with an empty shared library),
+    in an order that turns from round to round, on the CPU that the caller
+    pinned this process to (the children inherit it).  Each ratio is taken
+    within a round and the median over the rounds reported."""
     started = time.time()
-    sides = {"floor": [], "library": []}
-    for i in range(pairs):
-        order = ("floor", "library") if i % 2 == 0 else ("library", "floor")
+    names = [n for n in ("floor", "library", "empty") if n in programs]
+    sides = {n: [] for n in names}
+    for i in range(rounds):
+        order = names[i % len(names):] + names[:i % len(names)]
+        if (i // len(names)) % 2:
+            order.reverse()
         for side in order:
             argv = [programs[side], short_mode(workload), connection,
                     argument]
@@ -259,25 +265,29 @@ def run_short(programs, source, connection, workload, argument, pairs, env,
                           dict(env, ZR_SHORT_OWN_PAGES="1"),
                           out_dir)["own_before_connect_kb"]
     f, l = sides["floor"], sides["library"]
-    for a, b in zip(f, l):
-        if (a["rows"], a["last"]) != (b["rows"], b["last"]):
-            raise SystemExit("bench: short %s/%s: floor read %s rows (%r), "
-                             "library %s (%r)" % (source, workload, a["rows"],
-                                                  a["last"], b["rows"],
-                                                  b["last"]))
-    ratios = [b["ms"] / a["ms"] for a, b in zip(f, l)]
+    for side in names[1:]:
+        for a, b in zip(f, sides[side]):
+            if (a["rows"], a["last"]) != (b["rows"], b["last"]):
+                raise SystemExit("bench: short %s/%s: floor read %s rows (%r), "
+                                 "%s %s (%r)" % (source, workload, a["rows"],
+                                                 a["last"], side, b["rows"],
+                                                 b["last"]))
+
+    def ratios(over, under):
+        r = [b["ms"] / a["ms"] for a, b in zip(sides[under], sides[over])]
+        return quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75)
+
     fault_ratios = [b["faults"] / a["faults"] for a, b in zip(f, l)]
 
     def median(side, key):
         return statistics.median(p[key] for p in side)
 
+    ratio, p25, p75 = ratios("library", "floor")
     result = {
         "source": source, "workload": workload, "argument": argument,
-        "pairs": pairs,
+        "pairs": rounds,
         "floor_ms": median(f, "ms"), "library_ms": median(l, "ms"),
-        "ratio": quantile(ratios, 0.5),
-        "ratio_p25": quantile(ratios, 0.25),
-        "ratio_p75": quantile(ratios, 0.75),
+        "ratio": ratio, "ratio_p25": p25, "ratio_p75": p75,
         "floor_faults": median(f, "faults"),
         "library_faults": median(l, "faults"),
         "fault_ratio": quantile(fault_ratios, 0.5),
@@ -288,13 +298,24 @@ def run_short(programs, source, connection, workload, argument, pairs, env,
         # The library's own pages: the same in every process.
         "library_own_before_connect_kb": own,
     }
+    if "empty" in sides:
+        e = sides["empty"]
+        result["empty_ms"] = median(e, "ms")
+        result["empty_faults"] = median(e, "faults")
+        (result["empty_ratio"], result["empty_ratio_p25"],
+         result["empty_ratio_p75"]) = ratios("empty", "floor")
+        (result["over_empty_ratio"], result["over_empty_ratio_p25"],
+         result["over_empty_ratio_p75"]) = ratios("library", "empty")
     with open(os.path.join(out_dir, "short__%s__%s.json" % (source, workload)),
               "w") as out:
         json.dump(dict(result, samples=sides), out, indent=1)
-    log("  %-8s %-11s %6.1f s  CPU %.3f (%.3f-%.3f)  faults %d/%d  "
+    log("  %-8s %-11s %6.1f s  CPU %.3f (%.3f-%.3f)%s  faults %d/%d  "
         "before connect %+d kB (own %d kB)" % (
             source, workload, time.time() - started, result["ratio"],
             result["ratio_p25"], result["ratio_p75"],
+            "  empty library %.3f, library over it %.3f" % (
+                result["empty_ratio"], result["over_empty_ratio"])
+            if "empty" in sides else "",
             result["library_faults"], result["floor_faults"],
             result["library_before_connect_kb"] -
             result["floor_before_connect_kb"],
@@ -303,13 +324,24 @@ def run_short(programs, source, connection, workload, argument, pairs, env,
 
 
 def short_table(results):
-    head = ["source", "workload", "pairs", "floor CPU ms", "library CPU ms",
-            "library/floor (p25-p75)", "page faults floor / library (ratio)",
-            "peak RSS kB floor / library",
-            "RSS before connect kB floor / library (extra)",
-            "library's own pages before connect kB"]
+    empty = any("empty_ratio" in r for r in results)
+    head = ["source", "workload", "rounds", "floor CPU ms", "library CPU ms",
+            "library/floor (p25-p75)"]
+    if empty:
+        head += ["empty library/floor (p25-p75)",
+                 "library/empty library (p25-p75)"]
+    head += ["page faults floor / library (ratio)",
+             "peak RSS kB floor / library",
+             "RSS before connect kB floor / library (extra)",
+             "library's own pages before connect kB"]
     lines = ["| " + " | ".join(head) + " |",
              "|" + "|".join(["---"] * len(head)) + "|"]
+
+    def spread(r, key):
+        if key not in r:
+            return "-"
+        return "%.3f (%.3f-%.3f)" % (r[key], r[key + "_p25"], r[key + "_p75"])
+
     for r in results:
         label = {"limit0": "one `LIMIT 0` query",
                  "rows1": "one query of 100,000 one-column rows",
@@ -317,17 +349,17 @@ def short_table(results):
                  "cycles": "%s connect-query-close cycles" % r["argument"]}[
                      r["workload"]]
         cells = [r["source"], label, "%d" % r["pairs"], fmt(r["floor_ms"]),
-                 fmt(r["library_ms"]),
-                 "%.3f (%.3f-%.3f)" % (r["ratio"], r["ratio_p25"],
-                                       r["ratio_p75"]),
-                 "%d / %d (%.3f)" % (r["floor_faults"], r["library_faults"],
-                                     r["fault_ratio"]),
-                 "%d / %d" % (r["floor_rss_kb"], r["library_rss_kb"]),
-                 "%d / %d (%+d)" % (r["floor_before_connect_kb"],
-                                    r["library_before_connect_kb"],
-                                    r["library_before_connect_kb"] -
-                                    r["floor_before_connect_kb"]),
-                 "%d" % r["library_own_before_connect_kb"]]
+                 fmt(r["library_ms"]), spread(r, "ratio")]
+        if empty:
+            cells += [spread(r, "empty_ratio"), spread(r, "over_empty_ratio")]
+        cells += ["%d / %d (%.3f)" % (r["floor_faults"], r["library_faults"],
+                                      r["fault_ratio"]),
+                  "%d / %d" % (r["floor_rss_kb"], r["library_rss_kb"]),
+                  "%d / %d (%+d)" % (r["floor_before_connect_kb"],
+                                     r["library_before_connect_kb"],
+                                     r["library_before_connect_kb"] -
+                                     r["floor_before_connect_kb"]),
+                  "%d" % r["library_own_before_connect_kb"]]
         lines.append("| " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
@@ -449,28 +481,40 @@ def callgrind_short(programs, source, connection, out_dir, env):
     figures = []
     for workload, argument in SHORT_CALLGRIND:
         ir = {}
-        for side in ("floor", "library"):
+        for side in [n for n in ("floor", "library", "empty")
+                     if n in programs]:
             path = os.path.join(out_dir, "callgrind.short.%s.%s.%s" % (
                 source, workload, side))
             ir[side] = program_ir([programs[side], short_mode(workload),
                                    connection, argument], path, env)
         figures.append({"source": source, "workload": workload,
                         "argument": argument, "floor_ir": ir["floor"],
-                        "library_ir": ir["library"]})
+                        "library_ir": ir["library"],
+                        "empty_ir": ir.get("empty")})
     return figures
 
 
 def callgrind_short_table(figures):
+    empty = any(f.get("empty_ir") for f in figures)
     head = ["source", "workload", "floor Ir", "library Ir", "library/floor"]
+    if empty:
+        head += ["empty library Ir", "empty library/floor",
+                 "library/empty library"]
     lines = ["| " + " | ".join(head) + " |",
              "|" + "|".join(["---"] * len(head)) + "|"]
     for f in figures:
         label = {"limit0": "one `LIMIT 0` query",
                  "statements": "%s single-row statements" % f["argument"],
                  "cycles": "%s connect cycles" % f["argument"]}[f["workload"]]
-        lines.append("| %s | %s | %d | %d | %.4f |" % (
+        line = "| %s | %s | %d | %d | %.4f |" % (
             f["source"], label, f["floor_ir"], f["library_ir"],
-            f["library_ir"] / f["floor_ir"]))
+            f["library_ir"] / f["floor_ir"])
+        if empty:
+            line += (" %d | %.4f | %.4f |" % (
+                f["empty_ir"], f["empty_ir"] / f["floor_ir"],
+                f["library_ir"] / f["empty_ir"]) if f.get("empty_ir")
+                else " - | - | - |")
+        lines.append(line)
     return "\n".join(lines)
 
 
@@ -619,6 +663,13 @@ def callgrind_table(figures):
     return "\n".join(lines)
 
 
+def short_programs(args):
+    programs = {"floor": args.short[0], "library": args.short[1]}
+    if args.short_empty:
+        programs["empty"] = args.short_empty
+    return programs
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bench", required=True)
@@ -632,6 +683,8 @@ def main():
     ap.add_argument("--no-peers", action="store_true")
     ap.add_argument("--short", nargs=2, metavar=("FLOOR", "LIBRARY"),
                     help="the short-work programs: whole processes")
+    ap.add_argument("--short-empty", metavar="PROGRAM",
+                    help="the floor's program with an empty shared library")
     ap.add_argument("--ceiling", metavar="PROGRAM",
                     help="bench/bound_ceiling.c, for the ceiling note")
     ap.add_argument("--short-pairs", type=int, default=0,
@@ -687,11 +740,12 @@ def main():
 
     short = []
     if "short" in parts:
-        log("== short work: whole processes, floor and library in turn")
+        log("== short work: whole processes, floor, library and the floor "
+            "with an empty library in turn")
         # The sources are those of the harness, each with its connection.
         sources = [(e["workload"][:-len("_round_trip")], e["connection"])
                    for e in entries if e["kind"] == "round_trip"]
-        programs = {"floor": args.short[0], "library": args.short[1]}
+        programs = short_programs(args)
         pinned_before = os.sched_getaffinity(0)
         if args.cpu is not None:
             os.sched_setaffinity(0, {args.cpu})
@@ -716,7 +770,7 @@ def main():
             if e["kind"] == "round_trip":
                 source = e["workload"][:-len("_round_trip")]
                 short_ir += callgrind_short(
-                    {"floor": args.short[0], "library": args.short[1]},
+                    short_programs(args),
                     source, e["connection"], args.out, env)
                 for f in short_ir[-len(SHORT_CALLGRIND):]:
                     log("  %-8s %-11s Ir %.4f" % (

@@ -8,6 +8,10 @@
  *   short_work statements CONNECTION N   N single-row statements on one token
  *   short_work cycles CONNECTION N       N connect-query-close cycles
  *
+ * Built a third time with ZR_SHORT_EMPTY_LIBRARY: the floor, linked with a
+ * shared library that does nothing (bench/empty_library.c) and calling it
+ * once, for what loading one more shared library costs by itself.
+ *
  * CONNECTION is a plain ODBC connection string.  On standard output: the
  * rows read ("rows N"), the last row ("last TEXT"), the resident size just
  * before the first connect ("rss_before_connect_kb N") with the part of it
@@ -270,7 +274,15 @@ static void close_token(int token) {
   SQLFreeHandle(SQL_HANDLE_ENV, t->env);
 }
 
+#ifdef ZR_SHORT_EMPTY_LIBRARY
+int zr_bench_empty(void);
+static void start(const char* connection) {
+  if (zr_bench_empty() != 0) fail("zr_bench_empty", "not 0");
+  connection_string = connection;
+}
+#else
 static void start(const char* connection) { connection_string = connection; }
+#endif
 
 static void finish(void) {}
 
