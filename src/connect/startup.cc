@@ -52,6 +52,13 @@ void zr_load_settings() {
   zr_trace(TRACE_VERSIONS, "ZORVEL Library Version: %s\n", kVersionTag);
 }
 
+// Copies text, which too_long has passed, into a field of TEXT_FIELD_SIZE.
+void copy_text(char* field, const char* text) {
+  size_t n = strnlen(text, TEXT_LIMIT);
+  memcpy(field, text, n);
+  field[n] = '\0';
+}
+
 int too_long(const char* text) {
   return text == nullptr || strnlen(text, TEXT_LIMIT) >= TEXT_LIMIT;
 }
@@ -110,8 +117,8 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
   }
   token_slot& slot = token_table[found];
   token_texts& texts = token_text[found];
-  snprintf(texts.daemon_path, sizeof texts.daemon_path, "%s", daemon_path);
-  snprintf(texts.node_name, sizeof texts.node_name, "%s", node_name);
+  copy_text(texts.daemon_path, daemon_path);
+  copy_text(texts.node_name, node_name);
   slot.henv = henv;
   slot.hdbc = SQL_NULL_HDBC;
   slot.hstmt = SQL_NULL_HSTMT;
