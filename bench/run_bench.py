@@ -185,11 +185,14 @@ def run_peers(entry, cpu, runs, env):
 
 LIMIT0_QUERY = "SELECT id, name, price, note, day FROM mixed LIMIT 0"
 
-# The short workloads: name, argument of short_work, pairs by default; and
+# The short workloads: name, argument of short_work, rounds by default (the
+# `LIMIT 0` process takes a few milliseconds, and its ratio of one round
+# spreads by 10 % under nothing but the machine's noise; over 601 rounds
+# the median moves by about half a percent from run to run); and
 # the one row-loop workload as a whole process, on SQLite only: one column
 # of 100,000 rows, where the driver's own work per row is the smallest.
 SHORT_WORKLOADS = [
-    ("limit0", LIMIT0_QUERY, 61),
+    ("limit0", LIMIT0_QUERY, 601),
     ("statements", "10000", 21),
     ("cycles", "1000", 7),
     ("rows1", "SELECT c1 FROM wide", 21),
