@@ -1,11 +1,13 @@
 #!/bin/sh
-# short_smoke.sh - each short workload once on the SQLite fixture, floor and
-# library, so that the programs cannot rot; both must read the same rows.
+# short_smoke.sh - each short workload once on the SQLite fixture, floor,
+# library and the floor with an empty shared library, so that the programs
+# cannot rot; all must read the same rows.
 #
-#   short_smoke.sh FLOOR LIBRARY
+#   short_smoke.sh FLOOR LIBRARY FLOOR-WITH-EMPTY-LIBRARY
 set -eu
 floor=$1
 library=$2
+empty=$3
 run() {  # run PROGRAM WORKLOAD ARGUMENT: the rows read and the last row
   out=$("$1" "$2" DSN=zrlite "$3")
   printf '%s\n' "$out" | grep -E '^(rows|last) '
@@ -13,8 +15,11 @@ run() {  # run PROGRAM WORKLOAD ARGUMENT: the rows read and the last row
 check() {  # check WORKLOAD ARGUMENT EXPECTED-ROWS
   f=$(run "$floor" "$1" "$2")
   l=$(run "$library" "$1" "$2")
-  if [ "$f" != "$l" ] || ! printf '%s\n' "$f" | grep -qx "rows $3"; then
-    echo "short_smoke: $1: floor [$f], library [$l], rows $3 expected" >&2
+  e=$(run "$empty" "$1" "$2")
+  if [ "$f" != "$l" ] || [ "$f" != "$e" ] ||
+     ! printf '%s\n' "$f" | grep -qx "rows $3"; then
+    echo "short_smoke: $1: floor [$f], library [$l], floor with the empty" \
+      "library [$e], rows $3 expected" >&2
     exit 1
   fi
 }
