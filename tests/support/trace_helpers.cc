@@ -47,7 +47,7 @@ const std::string& TestWorkDir() {
     const char* from_environment = getenv("ZR_TEST_WORK_DIR");
     return std::string(from_environment && from_environment[0]
                            ? from_environment
-                           : ZR_TEST_WORK_DIR);
+                           : ZR_DEFAULT_WORK_DIR);
   }();
   return dir;
 }

@@ -30,7 +30,7 @@ std::string Host() {
 
 std::string WorkFile(const std::string& name, const std::string& text) {
   std::string path =
-      std::string(ZR_TEST_WORK_DIR) + "/" + RunningTestName() + "." + name;
+      TestWorkDir() + "/" + RunningTestName() + "." + name;
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   return path;
 }

@@ -374,7 +374,7 @@ TEST(Zrsql, HelpTellsWhatEachOptionDoes) {
       << help.out;
 
   const std::string script =
-      std::string(ZR_TEST_WORK_DIR) + "/" + RunningTestName() + ".sql";
+      TestWorkDir() + "/" + RunningTestName() + ".sql";
   { std::ofstream(script) << "select 1 as a;\nselect 2 as b;\n"; }
   using Check = std::function<void(const std::string&)>;
   const std::map<std::string, Check> probes = {
