@@ -54,6 +54,19 @@
 extern "C" {
 #endif
 
+/* The release this header belongs to, for checks at compile time.  The
+ * first three numbers are the library's: MAJOR changes when a program built
+ * against an older header may no longer work (it is the SONAME's number,
+ * libzorvel2.so.MAJOR), MINOR when calls or behaviours are added, PATCH for
+ * fixes.  ZORVEL_VERSION_TEXT is the whole release version, which may carry
+ * a fourth number: a release of the same library with changes outside it
+ * (packaging, documents, zrsql), which a caller need not test for.  The
+ * library's own tag is zr_version's and stays "zrl3B3intel_nt". */
+#define ZORVEL_VERSION_MAJOR 1
+#define ZORVEL_VERSION_MINOR 2
+#define ZORVEL_VERSION_PATCH 1
+#define ZORVEL_VERSION_TEXT "1.2.1.1"
+
 /* Status numbers, as zr_qern answers them. */
 #define ZR_OK 0                /* success, also when no row is delivered  */
 #define ZR_NO_DATA_YET -2      /* zr_connect: the driver answered no data */
