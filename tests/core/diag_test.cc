@@ -1,11 +1,12 @@
 // diag_test.cc - zr_show_diagnostics and zr_last_diagnostic on real handles
 // of the driver manager, put into a token's slot.
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
 
-#include "core_helpers.h"
 #include "internals.h"
+#include "trace_helpers.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 // status_test.cc - the status register, zr_qern and zr_qerr, and the token
 // preamble that every token operation runs before its work.
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <string.h>
 
 #include <functional>
 #include <string>
 
-#include "core_helpers.h"
 #include "internals.h"
+#include "trace_helpers.h"
 
 namespace {
 

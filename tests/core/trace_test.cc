@@ -1,9 +1,10 @@
 // trace_test.cc - the five trace switches, the entry and exit lines and the
 // indentation by depth.
+#include <gtest/gtest.h>
 #include <limits.h>
 
-#include "core_helpers.h"
 #include "internals.h"
+#include "switches.h"
 
 namespace {
 

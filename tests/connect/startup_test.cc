@@ -1,12 +1,13 @@
 // startup_test.cc - zr_init: the start-up from the environment, the handing
 // out of tokens and the refusals; zr_version.
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 
 #include <string>
 
-#include "core_helpers.h"
 #include "internals.h"
+#include "switches.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core_helpers.h"
+#include "control_helpers.h"
 #include "internals.h"
 #include "own_process.h"
 
