@@ -45,6 +45,22 @@ for page in man1/zrsql.1 man3/zorvel2.3; do
   fi
 done
 
+# A link page per entry point of the header, so that `man zr_fetch` finds
+# zorvel2(3).
+if [ -f "$build/doc/zorvel2.3" ]; then
+  calls=$(tr '\n' ' ' <"$root/include/zorvel2.h" |
+    grep -o 'ZR_CALL[[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(' |
+    sed 's/ZR_CALL[[:space:]]*\([A-Za-z0-9_]*\).*/\1/')
+  [ "$(printf '%s\n' $calls | wc -l)" -eq 21 ] || fail "calls in the header: $calls"
+  for call in $calls; do
+    [ "$(readlink "$prefix/share/man/man3/$call.3")" = zorvel2.3 ] ||
+      fail "share/man/man3/$call.3 is no link to zorvel2.3"
+  done
+  found=$(MANPATH=$prefix/share/man man -w zr_fetch 2>&1)
+  [ "$found" = "$prefix/share/man/man3/zorvel2.3" ] ||
+    fail "man -w zr_fetch: $found"
+fi
+
 # The installed zrsql finds the installed library by itself.
 out=$(env -u LD_LIBRARY_PATH "$prefix/bin/zrsql" --version 2>&1)
 [ "$out" = "zrsql 1.2.1.1, library zrl3B3intel_nt" ] || fail "zrsql: $out"
