@@ -29,7 +29,7 @@
  *   ODBC_TIMEOUT_VALUE      seconds (a number above 0) for the login and
  *                           connection timeouts of every connect and the
  *                           query timeout of every statement; drivers that
- *                           ignore them are named in the README.
+ *                           ignore them are named in zorvel2(3), CAVEATS.
  */
 #ifndef ZORVEL2_H
 #define ZORVEL2_H
