@@ -6,7 +6,9 @@
 #
 # start makes a fresh cluster in DIR/data (whatever DIR held before, a server
 # left running by a crashed run included, is stopped and removed first),
-# listening on no network address, only on the Unix socket DIR/.s.PGSQL.5432.
+# listening on no network address, only on the Unix socket DIR/.s.PGSQL.5432;
+# with ZR_PG_TCP_PORT set, on that port of 127.0.0.1 as well (the socket then
+# takes the port's number), for a client that connects over TCP.
 # The role USER logs in with PASSWORD (scram-sha-256) and owns DATABASE; only
 # the cluster's superuser gets in without a password, for the set-up.  Run as
 # root, the server runs as the user postgres, so DIR must be a directory that
@@ -14,7 +16,9 @@
 # stop stops the server and removes DIR.
 set -eu
 
-PORT=5432
+PORT=${ZR_PG_TCP_PORT:-5432}
+listen=
+[ -n "${ZR_PG_TCP_PORT:-}" ] && listen=127.0.0.1
 
 usage() {
   echo "usage: pg.sh start DIR USER PASSWORD DATABASE | pg.sh stop DIR" >&2
@@ -77,7 +81,7 @@ start() {
 
   # Only the socket in DIR; a server for tests, so no durability.
   cat >>"$dir/data/postgresql.conf" <<CONF
-listen_addresses = ''
+listen_addresses = '$listen'
 unix_socket_directories = '$dir'
 port = $PORT
 password_encryption = scram-sha-256
@@ -93,6 +97,8 @@ CONF
 local all $server_user trust
 local all all scram-sha-256
 HBA
+  [ -z "$listen" ] ||
+    echo "host all all 127.0.0.1/32 scram-sha-256" >>"$dir/data/pg_hba.conf"
 
   as_server "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
     start >/dev/null || {
