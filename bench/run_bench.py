@@ -328,11 +328,13 @@ def run_short(programs, source, connection, workload, argument, rounds, env,
 
 def short_table(results):
     empty = any("empty_ratio" in r for r in results)
-    head = ["source", "workload", "rounds", "floor CPU ms", "library CPU ms",
-            "library/floor (p25-p75)"]
+    # The target: the library against the floor that loads one empty
+    # shared library, whose own cost is no work of the library's.
+    head = ["source", "workload", "rounds", "floor CPU ms", "library CPU ms"]
     if empty:
-        head += ["empty library/floor (p25-p75)",
-                 "library/empty library (p25-p75)"]
+        head += ["library/empty library (p25-p75), the target",
+                 "empty library/floor (p25-p75)"]
+    head += ["library/floor (p25-p75)"]
     head += ["page faults floor / library (ratio)",
              "peak RSS kB floor / library",
              "RSS before connect kB floor / library (extra)",
@@ -352,9 +354,10 @@ def short_table(results):
                  "cycles": "%s connect-query-close cycles" % r["argument"]}[
                      r["workload"]]
         cells = [r["source"], label, "%d" % r["pairs"], fmt(r["floor_ms"]),
-                 fmt(r["library_ms"]), spread(r, "ratio")]
+                 fmt(r["library_ms"])]
         if empty:
-            cells += [spread(r, "empty_ratio"), spread(r, "over_empty_ratio")]
+            cells += [spread(r, "over_empty_ratio"), spread(r, "empty_ratio")]
+        cells += [spread(r, "ratio")]
         cells += ["%d / %d (%.3f)" % (r["floor_faults"], r["library_faults"],
                                       r["fault_ratio"]),
                   "%d / %d" % (r["floor_rss_kb"], r["library_rss_kb"]),
