@@ -60,7 +60,7 @@ void zr_report_server(int token) {
 extern "C" {
 
 ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_connect");
+  zr_enter("zr_connect");
   zr_trace_masked("Hoststring", token, hoststring ? hoststring : "");
   if (zr_token_refused("zr_connect", token)) return 0;
   if (hoststring == nullptr || hoststring[0] == '\0')

@@ -160,8 +160,8 @@ int zr_check_adminspecial(const char* hoststring) {
       const char* semicolon = static_cast<const char*>(
           memchr(hoststring + start, ';', n + 1 - start));
       if (semicolon == nullptr && hoststring[n] != '\0') break;
-      int end = semicolon != nullptr ? static_cast<int>(semicolon - hoststring)
-                                     : n;
+      int end =
+          semicolon != nullptr ? static_cast<int>(semicolon - hoststring) : n;
       found = names_adminspecial(hoststring + start, end - start);
       if (semicolon == nullptr) break;
       start = end + 1;

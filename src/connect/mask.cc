@@ -30,6 +30,7 @@
 
 #include "connect/connect.h"
 #include "core/host.h"
+#include "core/line.h"
 #include "core/state.h"
 #include "core/trace.h"
 
@@ -38,14 +39,15 @@ namespace {
 const char kStars[] = "********";
 
 struct sink {
-  char* buffer;  // null: write to standard error
+  char* buffer;  // null: append to line
   int size;
   int used;
+  zr_line* line;
 };
 
 void emit(sink* out, const char* bytes, int length) {
   if (out->buffer == nullptr) {
-    fwrite(bytes, 1, static_cast<size_t>(length), stderr);
+    zr_line_add(out->line, bytes, static_cast<size_t>(length));
     return;
   }
   for (int i = 0; i < length && out->used < out->size - 1; ++i)
@@ -286,7 +288,7 @@ void scrub_run(const char* from, const char* to, void* context) {
 }  // namespace
 
 int zr_mask_to(char* masked, int size, const char* text) {
-  sink out = {masked, size, 0};
+  sink out = {masked, size, 0, nullptr};
   if (size <= 0) return 0;
   mask(text, &out);
   masked[out.used] = '\0';
@@ -295,15 +297,13 @@ int zr_mask_to(char* masked, int size, const char* text) {
 
 void zr_trace_masked(const char* label, int token, const char* text) {
   if (!zr_tracing(TRACE_DATA)) return;
-  zr_quiet_pipe quiet;
-  zr_quiet_pipe_begin(&quiet);
-  zr_trace_indent();
-  fprintf(stderr, "%s[%d]: ", label, token);
-  sink out = {nullptr, 0, 0};
+  zr_line line;
+  zr_line_start(&line, ZR_STDERR, zr_trace_depth());
+  zr_line_format(&line, "%s[%d]: ", label, token);
+  sink out = {nullptr, 0, 0, &line};
   mask(text, &out);
-  fputc('\n', stderr);
-  fflush(stderr);
-  zr_quiet_pipe_end(&quiet);
+  zr_line_add(&line, "\n", 1);
+  zr_line_end(&line);
 }
 
 void zr_scrub_message(char* message, int size, const char* text) {

@@ -69,6 +69,7 @@ extern "C" {
 
 ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
                            const char* ipc_envvar, int* token) {
+  zr_streams_afresh();
   if (!zr_state.initialised) {
     zr_state.first_init = 1;
     zr_load_settings();
@@ -85,10 +86,11 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
   }
   if (token != nullptr) *token = found;
   if (zr_tracing(TRACE_DATA)) {
-    zr_trace(TRACE_DATA, "Node[%d]: %s\n", found, node_name ? node_name : "");
+    const char* node = node_name ? node_name : "";
+    const char* ipc = ipc_envvar ? ipc_envvar : "";
+    zr_trace_echo(TRACE_DATA, "Node", found, node, strlen(node));
     zr_trace_masked("Daemon path", found, daemon_path ? daemon_path : "");
-    zr_trace(TRACE_DATA, "IPC envvar[%d]: %s\n", found,
-             ipc_envvar ? ipc_envvar : "");
+    zr_trace_echo(TRACE_DATA, "IPC envvar", found, ipc, strlen(ipc));
   }
   if (found == -1)
     return zr_leave("zr_init (ERR=too many database connections)",

@@ -51,7 +51,7 @@ void zr_release_connection(int token) {
 extern "C" {
 
 ZR_API int ZR_CALL zr_close(int token) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_close");
+  zr_enter("zr_close");
   if (zr_token_refused("zr_close", token)) return 0;
   token_slot& slot = token_table[token];
   zr_release_connection(token);
@@ -69,7 +69,7 @@ ZR_API int ZR_CALL zr_close(int token) {
 }
 
 ZR_API void ZR_CALL zr_exit(void) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_exit");
+  zr_enter("zr_exit");
   if (!zr_state.initialised) {
     zr_trace(TRACE_COMMENTS, "Comment: not currently active\n");
     if (zr_tracing(TRACE_CALLS)) zr_trace_exit("zr_exit");

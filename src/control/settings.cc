@@ -10,7 +10,7 @@
 extern "C" {
 
 ZR_API int ZR_CALL zr_delimiter(int token, const char* text) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_delimiter");
+  zr_enter("zr_delimiter");
   zr_trace(TRACE_DATA, "Delimiter[%d]: %c\n", token, text ? text[0] : '\0');
   if (zr_token_refused("zr_delimiter", token)) return 0;
   if (text == nullptr)
@@ -25,13 +25,13 @@ ZR_API int ZR_CALL zr_delimiter(int token, const char* text) {
 }
 
 ZR_API int ZR_CALL zr_tog_comp(int token) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_tog_comp");
+  zr_enter("zr_tog_comp");
   if (zr_token_refused("zr_tog_comp", token)) return 0;
   return zr_leave("zr_tog_comp (OK)", ZR_OK, 0);
 }
 
 ZR_API int ZR_CALL zr_tog_trace(int token) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_tog_trace");
+  zr_enter("zr_tog_trace");
   if (zr_token_refused("zr_tog_trace", token)) return 0;
   zr_state.driver_tracing = zr_state.driver_tracing == 1 ? 0 : 1;
   SQLRETURN rc = zr_checked(
@@ -47,7 +47,7 @@ ZR_API int ZR_CALL zr_tog_trace(int token) {
 }
 
 ZR_API const char* ZR_CALL zr_server_vsn(int token) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_server_vsn");
+  zr_enter("zr_server_vsn");
   if (zr_token_refused("zr_server_vsn", token)) return " ";
   token_slot& slot = token_table[token];
   char* text = zr_state.server_version_text;

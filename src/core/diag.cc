@@ -1,5 +1,6 @@
 // diag.cc - the diagnostic records of the driver manager: printed on
-// standard output under TRACE_DIAGNOSTICS, and the message of the last one
+// standard output under TRACE_DIAGNOSTICS (each line written whole, with
+// nothing left in a buffer), and the message of the last one
 // kept in error_text for zr_qerr.  A message that quotes a password of the
 // token's connection string shows it as asterisks.
 #include "core/diag.h"
@@ -9,6 +10,7 @@
 
 #include "connect/connect.h"
 #include "core/host.h"
+#include "core/line.h"
 #include "core/state.h"
 #include "core/trace.h"
 
@@ -36,10 +38,14 @@ int is_timeout_state(const char* sqlstate) {
 void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
                   SQLRETURN result_code, const char* function_name,
                   const char* secrets) {
-  printf("Error diagnostics for %s: ", function_name);
-  printf(result_code == SQL_SUCCESS_WITH_INFO
-             ? "SQL_SUCCESS_WITH_INFO (state code text)\n"
-             : "SQL_ERROR (state code text)\n");
+  zr_line line;
+  zr_line_start(&line, ZR_STDOUT, 0);
+  zr_line_text(&line, "Error diagnostics for ");
+  zr_line_text(&line, function_name);
+  zr_line_text(&line, result_code == SQL_SUCCESS_WITH_INFO
+                          ? ": SQL_SUCCESS_WITH_INFO (state code text)\n"
+                          : ": SQL_ERROR (state code text)\n");
+  zr_line_end(&line);
   if (handle == SQL_NULL_HANDLE) return;
   for (SQLSMALLINT record = 1;; ++record) {
     SQLCHAR sqlstate[6] = {0};
@@ -52,8 +58,11 @@ void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
     if (!zr_succeeded(rc)) break;
     zr_scrub_message(reinterpret_cast<char*>(message), DIAG_MESSAGE_SIZE,
                      secrets);
-    printf("      %s %d %s\n", reinterpret_cast<char*>(sqlstate),
-           static_cast<int>(native_error), reinterpret_cast<char*>(message));
+    zr_line_start(&line, ZR_STDOUT, 0);
+    zr_line_format(&line, "      %s %d %s\n", reinterpret_cast<char*>(sqlstate),
+                   static_cast<int>(native_error),
+                   reinterpret_cast<char*>(message));
+    zr_line_end(&line);
   }
 }
 
@@ -64,11 +73,8 @@ void zr_show_diagnostics(int token, SQLRETURN result_code,
   if (!zr_tracing(TRACE_DIAGNOSTICS)) return;
   if (result_code != SQL_ERROR && result_code != SQL_SUCCESS_WITH_INFO) return;
   SQLHANDLE handle = handle_of(token, handle_type);
-  zr_quiet_pipe quiet;
-  zr_quiet_pipe_begin(&quiet);
   show_records(handle_type, handle, result_code, function_name,
                token_text[token].connection_string);
-  zr_quiet_pipe_end(&quiet);
 }
 
 int zr_last_diagnostic(SQLSMALLINT handle_type, int token,

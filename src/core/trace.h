@@ -3,6 +3,8 @@
 #ifndef ZORVEL_CORE_TRACE_H
 #define ZORVEL_CORE_TRACE_H
 
+#include <stddef.h>
+
 #include "core/state.h"
 
 // The trace switches as one word (bit i for switch i).  No switch changes
@@ -25,16 +27,39 @@ inline int zr_traced(unsigned switches, int switch_index) {
 inline int zr_tracing(int switch_index) {
   return zr_traced(zr_trace_switches(), switch_index);
 }
-void zr_trace_indent();
+// The indentation depth of the trace: every reader and writer of it goes
+// through here.
+inline int& zr_trace_depth() { return zr_state.trace_depth; }
+
+// The start of an exported call: with any switch on, the streams are looked
+// at afresh by the call's first line (host.h), and under TRACE_CALLS the
+// entry line for name is written.
+void zr_trace_begin(unsigned switches, const char* name);
+inline void zr_enter_traced(unsigned switches, const char* name) {
+#if defined(__GNUC__)
+  if (__builtin_expect(switches != 0, 0)) zr_trace_begin(switches, name);
+#else
+  if (switches != 0) zr_trace_begin(switches, name);
+#endif
+}
+inline void zr_enter(const char* name) {
+  zr_enter_traced(zr_trace_switches(), name);
+}
+
 void zr_trace_entry(const char* name);
 void zr_trace_exit(const char* text);
-// Under switch_index: indentation, the formatted line on standard error,
-// flush.
+// Under switch_index: the indentation and the formatted line on standard
+// error, written whole.  For formats whose arguments are short; a text of
+// any length goes through zr_trace_echo.
 void zr_trace(int switch_index, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// Under switch_index: "<label>[<number>]: <text>\n" with length bytes of
+// text, which may be of any length.
+void zr_trace_echo(int switch_index, const char* label, int number,
+                   const char* text, size_t length);
 // Exit line and status in one: under TRACE_CALLS (of switches, the word the
 // call read) the exit line with text, then zr_set_status; returns its
 // answer.

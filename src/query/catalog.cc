@@ -89,7 +89,8 @@ int zr_catalogue_header(int token, char* row_buffer, int* row_length,
                                                                 : "Name";
   *row_length = snprintf(row_buffer, ROW_BUFFER_SIZE, "%s%.*s%s", label,
                          delimiter_length, delimiter_copy, "Description");
-  zr_trace(TRACE_DATA, "Results[%d]: %.*s\n", token, *row_length, row_buffer);
+  zr_trace_echo(TRACE_DATA, "Results", token, row_buffer,
+                static_cast<size_t>(*row_length));
   return zr_leave("zr_result (OK)", ZR_OK, 0);
 }
 
@@ -109,7 +110,7 @@ int zr_catalogue_fetch(int token, char* row_buffer, int* row_status,
     return zr_leave("zr_fetch (ERR_ODBCLB)", ZR_ODBC_ERROR, ZR_DETAIL_FETCH);
   }
   // At the end of the list no row was written: the line shows nothing.
-  zr_trace(TRACE_DATA, "Fetch[%d]: %.*s\n", token,
-           *row_status == ZR_ROW ? *row_length : 0, row_buffer);
+  zr_trace_echo(TRACE_DATA, "Fetch", token, row_buffer,
+                static_cast<size_t>(*row_status == ZR_ROW ? *row_length : 0));
   return zr_leave("zr_fetch (OK)", ZR_OK, 0);
 }

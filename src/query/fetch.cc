@@ -28,7 +28,7 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
   // Read once: the driver manager's calls below leave the compiler no other
   // way to know that no switch changed.
   const unsigned switches = zr_trace_switches();
-  if (zr_traced(switches, TRACE_CALLS)) zr_trace_entry("zr_fetch");
+  zr_enter_traced(switches, "zr_fetch");
   if (zr_row_arguments_missing("zr_fetch", row_buffer, row_status, row_length,
                                delimiter_copy, delimiter_copy_length))
     return 0;
@@ -69,7 +69,8 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
     return zr_leave_as_is("zr_fetch (ERR_ODBCLB)");
   }
   if (zr_traced(switches, TRACE_DATA))
-    zr_trace(TRACE_DATA, "Fetch[%d]: %.*s\n", token, *row_length, row_buffer);
+    zr_trace_echo(TRACE_DATA, "Fetch", token, row_buffer,
+                  static_cast<size_t>(*row_length));
   return zr_leave_traced(switches, "zr_fetch (OK)", ZR_OK, 0);
 }
 

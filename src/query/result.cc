@@ -13,7 +13,7 @@ extern "C" {
 ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
                              int* row_length, char* delimiter_copy,
                              int* delimiter_copy_length) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_result");
+  zr_enter("zr_result");
   if (zr_row_arguments_missing("zr_result", row_buffer, row_status, row_length,
                                delimiter_copy, delimiter_copy_length))
     return 0;
@@ -42,9 +42,8 @@ ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
       *row_status = ZR_ROW_FAILED;
       return zr_leave_as_is("zr_result (ERR_ODBCLB from zr_get_row)");
     }
-    if (zr_tracing(TRACE_DATA))
-      zr_trace(TRACE_DATA, "Results[%d]: %.*s\n", token, *row_length,
-               row_buffer);
+    zr_trace_echo(TRACE_DATA, "Results", token, row_buffer,
+                  static_cast<size_t>(*row_length));
     return zr_leave("zr_result (OK)", ZR_OK, 0);
   }
   SQLLEN count = 0;
@@ -66,7 +65,7 @@ ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
 }
 
 ZR_API int ZR_CALL zr_startfetch(int token) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_startfetch");
+  zr_enter("zr_startfetch");
   if (zr_token_refused("zr_startfetch", token)) return 0;
   return zr_leave("zr_startfetch (OK)", ZR_OK, 0);
 }

@@ -26,7 +26,7 @@ int choose_catalogue(token_slot& slot, const char* command) {
 extern "C" {
 
 ZR_API int ZR_CALL zr_send(int token, const char* command) {
-  if (zr_tracing(TRACE_CALLS)) zr_trace_entry("zr_send");
+  zr_enter("zr_send");
   if (zr_token_refused("zr_send", token)) return 0;
   if (command == nullptr)
     return zr_leave("zr_send (ERR=null command)", ZR_BAD_PARAMETER, 0);
@@ -40,7 +40,7 @@ ZR_API int ZR_CALL zr_send(int token, const char* command) {
   slot.column_count = 0;
   SQLFreeStmt(slot.hstmt, SQL_CLOSE);
   if (zr_tracing(TRACE_DATA))
-    zr_trace(TRACE_DATA, "Send[%d]: %s\n", token, command);
+    zr_trace_echo(TRACE_DATA, "Send", token, command, strlen(command));
   SQLRETURN rc = zr_checked(
       token, SQL_HANDLE_STMT, "SQLExecDirect",
       SQLExecDirect(slot.hstmt,

@@ -1,9 +1,12 @@
 // host_test.cc - the library inside a host that is hard on it: standard
-// descriptors closed before the first zr_init, as daemons run, and standard
-// output and error on a pipe whose reader has gone.  Every trace switch is
-// on.  Each case runs in a child process of its own, which reports through
-// its exit status: 0 when every call answered as it should, else the number
-// of the step that went wrong.
+// descriptors closed before or after the first zr_init, as daemons do,
+// standard output and error replaced by the host or by whatever a driver
+// opened there, and standard output and error on a pipe whose reader has
+// gone, with SIGPIPE as the host keeps it.  Every trace switch is on.  Each
+// case runs in a child process of its own, which reports through its exit
+// status: 0 when every call answered as it should, else the number of the step
+// that went wrong.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
@@ -12,9 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "odbc_direct.h"
+#include "trace_helpers.h"
 #include "zorvel2.h"
 
 namespace {
@@ -131,6 +136,72 @@ INSTANTIATE_TEST_SUITE_P(Databases, ClosedDescriptors,
                            return std::string(info.param.name);
                          });
 
+// ---- descriptors 1 and 2 closed or replaced after the first zr_init -------
+
+// The first zr_init took the standard streams; the host closes them then.
+// The driver's socket takes the lowest free descriptor, which must never
+// receive a trace line or a diagnostic record: the server would read them
+// as protocol and drop the connection, and a later failure could pass as a
+// success.
+class ClosedAfterInit : public testing::TestWithParam<Database> {};
+
+TEST_P(ClosedAfterInit, TheDriversSocketReceivesNothing) {
+  const Database& database = GetParam();
+  const int kClosedSets[][2] = {{2, -1}, {1, -1}, {1, 2}};
+  for (const auto& closed : kClosedSets) {
+    int status = InChild([&] {
+      setenv("ODBC_LIBRARY_TRACE", "", 1);
+      int first = 0;
+      if (!zr_init("node", "", "", &first)) return 9;
+      for (int fd : closed)
+        if (fd >= 0) close(fd);
+      int code = Query(database.hoststring, database.sql);
+      return code;
+    });
+    EXPECT_EQ("exit 0", Described(status))
+        << database.name << ", descriptor " << closed[0] << " closed"
+        << (closed[1] > 0 ? " and 2" : "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ClosedAfterInit,
+                         testing::Values(Sqlite(), Pg(), Maria()),
+                         [](const testing::TestParamInfo<Database>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// What the host itself puts on descriptor 2 after the start-up: a file
+// opened for writing only is a standard error and gets the trace; a file
+// opened for reading and writing, as a database is, gets nothing.
+TEST(ReplacedAfterInit, TraceFollowsTheHostsOutputFileOnly) {
+  const std::string database = TestFileOf("hardening", ".db-like");
+  const std::string log = TestFileOf("hardening", ".log");
+  unlink(database.c_str());
+  unlink(log.c_str());
+  int status = InChild([&] {
+    setenv("ODBC_LIBRARY_TRACE", "", 1);
+    int token = 0;
+    if (!zr_init("node", "", "", &token)) return 9;
+    close(2);
+    if (open(database.c_str(), O_RDWR | O_CREAT, 0600) != 2) return 8;
+    if (!zr_connect(token, "DSN=zrlite") || !zr_send(token, "SELECT 1"))
+      return 7;
+    close(2);
+    if (open(log.c_str(), O_WRONLY | O_CREAT, 0600) != 2) return 6;
+    if (!zr_send(token, "SELECT 2")) return 5;
+    zr_exit();
+    return 0;
+  });
+  ASSERT_EQ("exit 0", Described(status));
+  EXPECT_EQ(ReadFile(database), "");
+  std::string trace = ReadFile(log);
+  EXPECT_NE(trace.find("Entering zr_send\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("   Send[1]: SELECT 2\n"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("SELECT 1"), std::string::npos) << trace;
+  unlink(database.c_str());
+  unlink(log.c_str());
+}
+
 // ---- a standard error whose reader has gone --------------------------------
 
 int SigpipePending() {
@@ -198,6 +269,82 @@ TEST(BrokenPipe, HostsPendingSigpipeStaysPending) {
     return code;
   });
   EXPECT_EQ("exit 0", Described(status));
+}
+
+// A host that ignores SIGPIPE, or that blocks it with none pending: the
+// library changes neither, and leaves no SIGPIPE of its own pending.  One
+// with a handler never has it called.
+int handled = 0;
+void CountSigpipe(int) { ++handled; }
+
+TEST(BrokenPipe, HostsIgnoredBlockedOrHandledSigpipe) {
+  enum { IGNORED, BLOCKED, HANDLED };
+  for (int kind : {IGNORED, BLOCKED, HANDLED}) {
+    int status = InChild([kind] {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGPIPE);
+      if (kind == IGNORED) signal(SIGPIPE, SIG_IGN);
+      if (kind == BLOCKED) pthread_sigmask(SIG_BLOCK, &set, nullptr);
+      if (kind == HANDLED) signal(SIGPIPE, CountSigpipe);
+      setenv("ODBC_LIBRARY_TRACE", "", 1);
+      BreakStandardStreams();
+      int code = Query("DSN=zrlite", kSqliteNumbers);
+      if (code == 0 && SigpipePending()) code = 30;
+      if (code == 0 && SigpipeBlocked() != (kind == BLOCKED)) code = 31;
+      if (code == 0 && handled != 0) code = 32;
+      return code;
+    });
+    EXPECT_EQ("exit 0", Described(status)) << "kind " << kind;
+  }
+}
+
+// Diagnostic records on a standard output whose reader has gone: nothing
+// of them is left in a stdio buffer, which exit() would flush and so raise
+// SIGPIPE outside the library.  The child ends with exit(), which flushes.
+TEST(BrokenPipe, NothingLeftForExitToFlush) {
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    zr_traceon(TRACE_DIAGNOSTICS);
+    BreakStandardStreams();
+    int code = Query("DSN=zrlite", kSqliteNumbers);
+    exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ("exit 0", Described(status));
+}
+
+// A line longer than any buffer of the library is written whole, as is a
+// masked text with more hidden runs than a line has pieces.
+TEST(LongLines, WrittenWhole) {
+  std::string statement = "SELECT '";
+  while (statement.size() < 100000) statement += "0123456789";
+  statement += "'";
+  // 20,000 characters with a password every few: the masked line has many
+  // more pieces than a line holds.
+  std::string hoststring, masked;
+  for (int i = 0; hoststring.size() < 20000; ++i) {
+    hoststring +=
+        "K" + std::to_string(i) + "=v;PWD=s" + std::to_string(i) + ";";
+    masked += "K" + std::to_string(i) + "=v;PWD=********;";
+  }
+  Output output = Traced([&] {
+    zr_traceon(TRACE_DATA);
+    int token = 0;
+    zr_init("node", "", "", &token);
+    zr_connect(token, "DSN=zrlite");
+    zr_send(token, statement.c_str());
+    zr_connect(token, hoststring.c_str());
+    zr_exit();
+    zr_traceoff();
+  });
+  const Lines& err = output.err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), "Send[1]: " + statement), 1);
+  EXPECT_EQ(std::count(err.begin(), err.end(), "Hoststring[1]: " + masked), 1);
 }
 
 }  // namespace
