@@ -49,7 +49,7 @@ check version 0 "zrsql *, library zrl3B3intel_nt" "" "" --version
 check failing_statement 1 "" \
   "zrsql: argument 1:1: zr_result failed: *no_such_table* (status -5)" "" \
   @zrlite "SELECT x FROM no_such_table"
-check failing_connect 1 "" \
+check failing_connect 3 "" \
   "zrsql: zr_connect failed: *Data source name not found* (status -5)" "" \
   @nosuchdsn "SELECT 1"
 check bad_option 2 "" "zrsql: bad option --bogus${nl}usage: zrsql *" "" \

@@ -43,6 +43,9 @@ ZrsqlRun RunZrsql(const std::vector<std::string>& args,
   ZrsqlRun run;
   pid_t pid = fork();
   if (pid == 0) {
+    // A session of its own, without a controlling terminal: nothing that
+    // zrsql asks of /dev/tty reaches the terminal of whoever runs the test.
+    setsid();
     int in = open(in_path.c_str(), O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

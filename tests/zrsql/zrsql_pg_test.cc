@@ -85,7 +85,7 @@ TEST(ZrsqlPg, PasswordNeverAppearsEvenWithTraceAll) {
   const std::string wrong = "not-" + kPassword;
   ZrsqlRun run = RunZrsql(
       {"--trace", "all", kUser + "/" + wrong + "@zrpg", "select 1 as one"});
-  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.code, 3);
   EXPECT_NE(run.err.find("password authentication failed"), std::string::npos)
       << run.err;
   EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;

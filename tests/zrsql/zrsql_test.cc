@@ -20,6 +20,7 @@
 #include "odbc_direct.h"
 #include "run_zrsql.h"
 #include "trace_helpers.h"
+#include "zorvel2.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(Zrsql, FailingStatementStopsWithTheDriversTextAndStatus) {
 
 TEST(Zrsql, FailingConnectReportsTheDriverManagersText) {
   ZrsqlRun run = RunZrsql({"@nosuchdsn", "select 1"});
-  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.code, 3);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("zrsql: zr_connect failed: ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("Data source name not found"), std::string::npos)
@@ -201,7 +202,7 @@ TEST(Zrsql, BadCommandLinePrintsUsageAndExitsTwo) {
 TEST(Zrsql, ConnectFailuresAndTheirHints) {
   // A bare word names a user (UID=zrlite), not a data source.
   ZrsqlRun run = RunZrsql({"zrlite", "select 1"});
-  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.code, 3);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("Data source name not found"), std::string::npos)
       << run.err;
@@ -212,7 +213,7 @@ TEST(Zrsql, ConnectFailuresAndTheirHints) {
   // No hint where the hoststring says what it names.
   for (const char* host : {"@nosuchdsn", "me/pw", "DSN=nosuchdsn"}) {
     run = RunZrsql({host, "select 1"});
-    EXPECT_EQ(run.code, 1) << host;
+    EXPECT_EQ(run.code, 3) << host;
     EXPECT_EQ(run.err.find("did you mean"), std::string::npos) << run.err;
   }
   // An empty hoststring is a bad command line, not a failed call.
@@ -334,7 +335,7 @@ TEST(Zrsql, PasswordNeverAppearsEvenWithTraceAll) {
   // Nor when the connect fails, nor from standard input mode.
   ZrsqlRun run =
       RunZrsql({"--trace", "all", "me/" + secret + "@nosuchdsn"}, "select 1\n");
-  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.code, 3);
   EXPECT_NE(run.err.find("zrsql: zr_connect failed"), std::string::npos);
   EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
@@ -373,8 +374,7 @@ TEST(Zrsql, HelpTellsWhatEachOptionDoes) {
             std::string::npos)
       << help.out;
 
-  const std::string script =
-      TestWorkDir() + "/" + RunningTestName() + ".sql";
+  const std::string script = TestWorkDir() + "/" + RunningTestName() + ".sql";
   { std::ofstream(script) << "select 1 as a;\nselect 2 as b;\n"; }
   using Check = std::function<void(const std::string&)>;
   const std::map<std::string, Check> probes = {
@@ -438,10 +438,26 @@ TEST(Zrsql, HelpTellsWhatEachOptionDoes) {
              << run.out;
          EXPECT_EQ(Count(run.err, "\n"), 1) << run.err;
        }},
+      {"password",
+       [&](const std::string& f) {
+         // Without a terminal the password comes from standard input, and
+         // the statements after it.
+         ZrsqlRun run = RunZrsql({f, "--trace", "data", "DSN=zrlite"},
+                                 "Pw-typed-5\nselect 1 as a;\n");
+         EXPECT_EQ(run.code, 0) << run.err;
+         EXPECT_EQ(run.out, "a\n1\n");
+         EXPECT_EQ(run.err.rfind("Password: \n", 0), 0u) << run.err;
+         EXPECT_NE(run.err.find("DSN=zrlite;PWD=********"), std::string::npos)
+             << run.err;
+         EXPECT_EQ(run.err.find("Pw-typed-5"), std::string::npos) << run.err;
+       }},
       {"version",
        [&](const std::string& f) {
-         EXPECT_EQ(RunZrsql({f}).out,
-                   "zrsql " ZRSQL_VERSION ", library zrl3B3intel_nt\n");
+         // The release version, also as the header gives it, and the
+         // library's tag.
+         EXPECT_EQ(RunZrsql({f}).out, "zrsql " ZRSQL_VERSION ", library " +
+                                          std::string(zr_version()) + "\n");
+         EXPECT_STREQ(ZRSQL_VERSION, ZORVEL_VERSION_TEXT);
        }},
       {"help",
        [&](const std::string& f) { EXPECT_EQ(RunZrsql({f}).out, help.out); }},

@@ -3,11 +3,15 @@
  * them; the other formats split the row text at the unit separator, and the
  * aligned table keeps its rows until the widths of the columns are known.
  */
+#define _XOPEN_SOURCE 700 /* wcwidth */
+
 #include "format.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
+
+#include "output.h"
 
 int format_by_name(const char* name, int* format) {
   static const char* const names[] = {"delimited", "aligned", "csv", "tsv"};
@@ -41,18 +45,40 @@ static int split_values(const char* row, int length, const char** starts,
   return count;
 }
 
-/* Characters on the screen: UTF-8 continuation bytes take no place. */
+/* Columns on the screen, by the locale's wcwidth: two for a wide (CJK)
+ * character or emoji, none for a combining mark.  What the locale cannot
+ * read (all but ASCII in the C locale) takes a column for each UTF-8 code
+ * point, and so does a control character. */
 static int display_width(const char* text, int length) {
   int width = 0;
-  int i;
-  for (i = 0; i < length; i++) {
-    if (((unsigned char)text[i] & 0xC0) != 0x80) width++;
+  int i = 0;
+  mbstate_t state;
+  memset(&state, 0, sizeof state);
+  while (i < length) {
+    wchar_t c;
+    size_t n = mbrtowc(&c, text + i, (size_t)(length - i), &state);
+    if (n == 0 || n == (size_t)-1 || n == (size_t)-2) {
+      i++;
+      while (i < length && ((unsigned char)text[i] & 0xC0) == 0x80) i++;
+      width++;
+      memset(&state, 0, sizeof state);
+      continue;
+    }
+#ifdef _WIN32
+    width++; /* no wcwidth */
+#else
+    {
+      int w = wcwidth(c);
+      width += w < 0 ? 1 : w;
+    }
+#endif
+    i += (int)n;
   }
   return width;
 }
 
 static void spaces(int n) {
-  while (n-- > 0) putchar(' ');
+  while (n-- > 0) out_char(' ');
 }
 
 static void put_csv(const char* value, int length, int alone) {
@@ -64,15 +90,15 @@ static void put_csv(const char* value, int length, int alone) {
     quote = c == ',' || c == '"' || c == '\r' || c == '\n';
   }
   if (!quote) {
-    fwrite(value, 1, (size_t)length, stdout);
+    out_bytes(value, (size_t)length);
     return;
   }
-  putchar('"');
+  out_char('"');
   for (i = 0; i < length; i++) {
-    if (value[i] == '"') putchar('"');
-    putchar(value[i]);
+    if (value[i] == '"') out_char('"');
+    out_char(value[i]);
   }
-  putchar('"');
+  out_char('"');
 }
 
 static void put_tsv(const char* value, int length) {
@@ -80,19 +106,19 @@ static void put_tsv(const char* value, int length) {
   for (i = 0; i < length; i++) {
     switch (value[i]) {
       case '\\':
-        fputs("\\\\", stdout);
+        out_text("\\\\");
         break;
       case '\t':
-        fputs("\\t", stdout);
+        out_text("\\t");
         break;
       case '\n':
-        fputs("\\n", stdout);
+        out_text("\\n");
         break;
       case '\r':
-        fputs("\\r", stdout);
+        out_text("\\r");
         break;
       default:
-        putchar(value[i]);
+        out_char(value[i]);
     }
   }
 }
@@ -104,7 +130,7 @@ static void put_record(int format, const char* row, int length) {
   int i;
   for (i = 0; i <= length; i++) {
     if (i < length && row[i] != SPLIT_DELIMITER[0]) continue;
-    if (begin > 0) putchar(format == FORMAT_CSV ? ',' : '\t');
+    if (begin > 0) out_char(format == FORMAT_CSV ? ',' : '\t');
     if (format == FORMAT_CSV) {
       put_csv(row + begin, i - begin, alone);
     } else {
@@ -112,7 +138,7 @@ static void put_record(int format, const char* row, int length) {
     }
     begin = i + 1;
   }
-  fputs(format == FORMAT_CSV ? "\r\n" : "\n", stdout);
+  out_text(format == FORMAT_CSV ? "\r\n" : "\n");
 }
 
 /* Keeps a row for the aligned table. */
@@ -143,8 +169,8 @@ void print_begin(struct printer* p, int format, int header, const char* row,
   p->header = header;
   if (format == FORMAT_DELIMITED) {
     if (header) {
-      fwrite(row, 1, (size_t)length, stdout);
-      putchar('\n');
+      out_bytes(row, (size_t)length);
+      out_char('\n');
     }
     return;
   }
@@ -158,8 +184,8 @@ void print_begin(struct printer* p, int format, int header, const char* row,
 
 int print_row(struct printer* p, const char* row, int length, int* values) {
   if (p->format == FORMAT_DELIMITED) {
-    fwrite(row, 1, (size_t)length, stdout);
-    putchar('\n');
+    out_bytes(row, (size_t)length);
+    out_char('\n');
     p->rows++;
     return 1;
   }
@@ -218,18 +244,18 @@ static void put_aligned(const char* row, int length, const int* widths,
       value_line(starts[c], lengths[c], line, &text, &text_length, &more);
       width = display_width(text, text_length);
       left = centred ? (widths[c] - width) / 2 : 0;
-      if (c > 0) putchar('|');
-      putchar(' ');
+      if (c > 0) out_char('|');
+      out_char(' ');
       spaces(left);
-      fwrite(text, 1, (size_t)text_length, stdout);
+      out_bytes(text, (size_t)text_length);
       if (c < columns - 1 || more) spaces(widths[c] - width - left);
       if (more) {
-        putchar('+');
+        out_char('+');
       } else if (c < columns - 1) {
-        putchar(' ');
+        out_char(' ');
       }
     }
-    putchar('\n');
+    out_char('\n');
   }
 }
 
@@ -275,14 +301,15 @@ static void print_table(struct printer* p) {
       if (first && p->header) {
         for (c = 0; c < p->columns; c++) {
           int i;
-          if (c > 0) putchar('+');
-          for (i = 0; i < widths[c] + 2; i++) putchar('-');
+          if (c > 0) out_char('+');
+          for (i = 0; i < widths[c] + 2; i++) out_char('-');
         }
-        putchar('\n');
+        out_char('\n');
       }
       at += (size_t)length;
     }
-    if (p->header) printf("(%ld row%s)\n\n", p->rows, p->rows == 1 ? "" : "s");
+    if (p->header)
+      out_format("(%ld row%s)\n\n", p->rows, p->rows == 1 ? "" : "s");
   }
   free(widths);
   free((void*)starts);
@@ -299,13 +326,27 @@ void print_end(struct printer* p) {
 void print_count(int format, const char* count, int length) {
   if (format == FORMAT_ALIGNED) {
     if (length == 2 && memcmp(count, "-1", 2) == 0) {
-      fputs("(no row count)\n\n", stdout);
+      out_text("(no row count)\n\n");
     } else {
       int one = length == 1 && count[0] == '1';
-      printf("(%.*s row%s affected)\n\n", length, count, one ? "" : "s");
+      out_format("(%.*s row%s affected)\n\n", length, count, one ? "" : "s");
     }
     return;
   }
-  fwrite(count, 1, (size_t)length, stdout);
-  fputs(format == FORMAT_CSV ? "\r\n" : "\n", stdout);
+  out_bytes(count, (size_t)length);
+  out_text(format == FORMAT_CSV ? "\r\n" : "\n");
+}
+
+void shape_entry(char* row, int* length) {
+  int values = split_values(row, *length, NULL, NULL);
+  int i;
+  int first = 1;
+  if (values > 2 && *length > 0 && row[*length - 1] == SPLIT_DELIMITER[0]) {
+    (*length)--;
+  }
+  for (i = 0; i < *length; i++) {
+    if (row[i] != SPLIT_DELIMITER[0]) continue;
+    if (!first) row[i] = '\n';
+    first = 0;
+  }
 }

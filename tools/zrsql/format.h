@@ -42,6 +42,12 @@ int print_row(struct printer* p, const char* row, int length, int* values);
 /* Ends the result set: an aligned table is printed now. */
 void print_end(struct printer* p);
 
+/* A catalogue entry in the two columns of its header: a driver's attribute
+ * list (one value after another, ending with an empty one) becomes one
+ * value of lines, one attribute on each.  Only for rows split at
+ * SPLIT_DELIMITER. */
+void shape_entry(char* row, int* length);
+
 /* The row count of a statement without a result set. */
 void print_count(int format, const char* count, int length);
 
