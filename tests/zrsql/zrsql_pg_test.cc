@@ -64,32 +64,4 @@ TEST(ZrsqlPg, FailingStatementGivesTheServersText) {
   EXPECT_NE(run.err.find("(status -5)\n"), std::string::npos) << run.err;
 }
 
-// The real password of the server's role, in both hoststring forms, and a
-// wrong one: in no output, whatever the trace shows.
-TEST(ZrsqlPg, PasswordNeverAppearsEvenWithTraceAll) {
-  const std::vector<std::string> hosts = {
-      Host(),
-      "DSN=zrpg;UID=" + kUser + ";PWD=" + kPassword,
-      "DSN=zrpg;UID=" + kUser + ";Pwd={" + kPassword + "}",
-  };
-  for (const std::string& host : hosts) {
-    ZrsqlRun run = RunZrsql({"--trace", "all", host, "select 1 as one"});
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("one\n1\n"), std::string::npos);
-    EXPECT_NE(run.err.find("Returned Connection string[1]: "),
-              std::string::npos);
-    EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
-    EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
-  }
-
-  const std::string wrong = "not-" + kPassword;
-  ZrsqlRun run = RunZrsql(
-      {"--trace", "all", kUser + "/" + wrong + "@zrpg", "select 1 as one"});
-  EXPECT_EQ(run.code, 3);
-  EXPECT_NE(run.err.find("password authentication failed"), std::string::npos)
-      << run.err;
-  EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
-  EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
-}
-
 }  // namespace

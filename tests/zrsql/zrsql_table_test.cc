@@ -29,8 +29,7 @@ std::string Host() {
 }
 
 std::string WorkFile(const std::string& name, const std::string& text) {
-  std::string path =
-      TestWorkDir() + "/" + RunningTestName() + "." + name;
+  std::string path = TestWorkDir() + "/" + RunningTestName() + "." + name;
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   return path;
 }
@@ -205,6 +204,110 @@ TEST(ZrsqlTable, InputFormatsAndFailures) {
     // The hoststring, which may hold a password, shows nowhere.
     EXPECT_EQ(run.out.find(host), std::string::npos) << c.name;
     EXPECT_EQ(run.err.find(host), std::string::npos) << c.name;
+  }
+}
+
+// The user, password and data source of the database, and whether its
+// server checks the password.  SQLite's driver takes any password.
+struct Account {
+  std::string user, password, dsn;
+  bool checked;
+};
+
+Account TheAccount() {
+#if defined(ZR_TABLE_PG)
+  return {ZR_PG_USER, ZR_PG_PASSWORD, "zrpg", true};
+#elif defined(ZR_TABLE_MARIADB)
+  return {ZR_MARIA_USER, ZR_MARIA_PASSWORD, "zrmaria", true};
+#else
+  return {"me", "Zq7-secret-Xw", "zrlite", false};
+#endif
+}
+
+struct SecretCase {
+  const char* name;
+  std::vector<std::string> args;  // USER, PASSWORD and DSN are replaced
+  std::string input;
+  bool connects;            // false: fails on a server that checks the password
+  bool to_nowhere = false;  // a data source that does not exist
+};
+
+// A password given to zrsql shows nowhere, with every trace switch on: not
+// in the trace, the diagnostics, an error text or the output, whether the
+// connect works or fails.
+TEST(ZrsqlTable, PasswordNeverShown) {
+  const Account a = TheAccount();
+  const SecretCase cases[] = {
+      {"user/password@dsn",
+       {"--trace", "all", "<user>/<password>@<dsn>", "select 1 as one"},
+       "",
+       true},
+      {"keywords, switches by number",
+       {"-t", "0,1,2,3,4", "UID=<user>;PWD=<password>;DSN=<dsn>",
+        "select 1 as one"},
+       "",
+       true},
+      {"braces and a lower-case key, switches by name",
+       {"-t", "calls,comments,data,diagnostics,versions",
+        "DSN=<dsn>;UID=<user>;Pwd={<password>}", "select 1 as one"},
+       "",
+       true},
+      {"a ';' in braces, wrong",
+       {"--trace", "all", "DSN=<dsn>;UID=<user>;PWD={<password>;x}",
+        "select 1 as one"},
+       "",
+       false},
+      {"with --list-dsn",
+       {"--trace", "all", "--list-dsn", "<user>/<password>@<dsn>",
+        "select 1 as one"},
+       "",
+       true},
+      {"wrong, statements from standard input",
+       {"--trace", "all", "<user>/not-<password>@<dsn>"},
+       "select 1 as one;\n",
+       false},
+      {"no such data source",
+       {"--trace", "all", "<user>/<password>@nosuchdsn"},
+       "select 1 as one;\n",
+       false,
+       true},
+      {"-W, the password on standard input",
+       {"--trace", "all", "-W", "DSN=<dsn>;UID=<user>"},
+       "<password>\nselect 1 as one;\n",
+       true},
+  };
+  for (const SecretCase& c : cases) {
+    std::vector<std::string> args;
+    for (std::string arg : c.args) {
+      for (const auto& [from, to] :
+           {std::pair<std::string, std::string>{"<user>", a.user},
+            {"<password>", a.password},
+            {"<dsn>", a.dsn}}) {
+        for (size_t at; (at = arg.find(from)) != std::string::npos;)
+          arg.replace(at, from.size(), to);
+      }
+      args.push_back(arg);
+    }
+    std::string input = c.input;
+    size_t at = input.find("<password>");
+    if (at != std::string::npos) input.replace(at, 10, a.password);
+
+    ZrsqlRun run = RunZrsql(args, input);
+    const bool connects = !c.to_nowhere && (c.connects || !a.checked);
+    EXPECT_EQ(run.code, connects ? 0 : 3) << c.name << "\n" << run.err;
+    if (connects) {
+      EXPECT_NE(run.out.find("one\n1\n"), std::string::npos) << c.name;
+      EXPECT_NE(run.err.find("********"), std::string::npos) << c.name;
+    } else {
+      EXPECT_NE(run.err.find("zrsql: zr_connect failed: "), std::string::npos)
+          << c.name << "\n"
+          << run.err;
+    }
+    EXPECT_NE(run.err.find("Entering zr_connect"), std::string::npos) << c.name;
+    EXPECT_EQ(run.out.find(a.password), std::string::npos) << c.name << "\n"
+                                                           << run.out;
+    EXPECT_EQ(run.err.find(a.password), std::string::npos) << c.name << "\n"
+                                                           << run.err;
   }
 }
 

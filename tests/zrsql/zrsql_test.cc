@@ -1,7 +1,8 @@
 // zrsql_test.cc - the zrsql tool run as a process on SQLite: its output,
 // error texts and exit codes, the listings of the test-local ODBC
-// configuration, standard input mode, and passwords kept out of every
-// output.
+// configuration, standard input mode, and the hoststring kept out of the
+// process list.  Passwords kept out of every output: zrsql_table_test.cc,
+// on each database.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -306,39 +307,6 @@ TEST(Zrsql, ListingsComeBeforeTheStatements) {
   EXPECT_GT(dsn, 0u);
   EXPECT_GT(driver, dsn);
   EXPECT_EQ(lines.back(), "pear");
-}
-
-// A password given on the command line shows nowhere, not in the trace of
-// every switch, not in the diagnostics, not in an error text.
-TEST(Zrsql, PasswordNeverAppearsEvenWithTraceAll) {
-  const char kSecret[] = "Zq7-secret-Xw";
-  const std::string secret = kSecret;
-  const std::vector<std::vector<std::string>> cases = {
-      {"--trace", "all", "me/" + secret + "@zrlite", "select 1 as one"},
-      {"-t", "0,1,2,3,4", "UID=me;PWD=" + secret + ";DSN=zrlite",
-       "select 1 as one"},
-      {"-t", "calls,comments,data,diagnostics,versions",
-       "DSN=zrlite;PWD={" + secret + ";x}", "select 1 as one"},
-      {"--trace", "all", "--list-dsn", "me/" + secret + "@zrlite",
-       "select 1 as one"},
-  };
-  for (const std::vector<std::string>& args : cases) {
-    ZrsqlRun run = RunZrsql(args);
-    EXPECT_EQ(run.code, 0) << args[2] << "\n" << run.err;
-    EXPECT_NE(run.out.find("one\n1\n"), std::string::npos) << args[2];
-    EXPECT_NE(run.err.find("Entering zr_connect"), std::string::npos);
-    EXPECT_NE(run.err.find("********"), std::string::npos) << args[2];
-    EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
-    EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
-  }
-
-  // Nor when the connect fails, nor from standard input mode.
-  ZrsqlRun run =
-      RunZrsql({"--trace", "all", "me/" + secret + "@nosuchdsn"}, "select 1\n");
-  EXPECT_EQ(run.code, 3);
-  EXPECT_NE(run.err.find("zrsql: zr_connect failed"), std::string::npos);
-  EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
-  EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
 }
 
 TEST(Zrsql, TraceSwitchesAreChosenOneByOne) {
