@@ -4,8 +4,10 @@
 # them), and the library has a SONAME.
 set -eu
 nm=$1 library=$2 header=$3
-# The two lists stay in the working directory (the build tree) for a look.
-tmp=./abi-exports
+# The two lists, in a directory of this run's own.
+dir=$(mktemp -d "${TMPDIR:-/tmp}/abi-exports.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+tmp=$dir/abi-exports
 
 # Declarations read "ZR_API <type> ZR_CALL <name>(", possibly over two lines.
 tr '\n' ' ' <"$header" |

@@ -1,18 +1,19 @@
 #!/bin/sh
 # install_test.sh BUILD WORK CC CFLAGS ROOT - installs the build tree BUILD
-# into a fresh prefix under WORK, checks what lands where, and builds the
+# into a fresh prefix in a directory of this run's own under WORK (removed
+# when every check passed), checks what lands where, and builds the
 # consumer of the source tree ROOT against it through pkg-config and through
 # find_package (and in Fortran with the installed module source), and runs
 # each.  CFLAGS are the build's own (the sanitizers).
 set -u
 build=$1 work=$2 cc=$3 cflags=$4 root=$5
 source=$root/tests/install/consumer
-prefix=$work/prefix
 status=0
 fail() { echo "FAILED: $*"; status=1; }
 
-rm -rf "$work"
 mkdir -p "$work"
+work=$(mktemp -d "$work/run.XXXXXX") || exit 1
+prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
   cat "$work/install.log"
   echo "FAILED: cmake --install"
@@ -116,4 +117,5 @@ else
   cat "$work/consumer.log"
   fail "find_package consumer does not build"
 fi
+[ $status -ne 0 ] || rm -rf "$work"
 exit $status

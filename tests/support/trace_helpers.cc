@@ -2,9 +2,13 @@
 // tests.
 #include "trace_helpers.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -42,14 +46,40 @@ std::string RunningTestName() {
   return name;
 }
 
+namespace {
+
+std::string work_dir;
+pid_t work_dir_owner = 0;
+
+// At the end of a binary that passed, its directory goes; a failed one
+// keeps its files for a look.  A forked child that exits leaves its
+// parent's directory alone.
+void RemoveWorkDir() {
+  if (getpid() != work_dir_owner) return;
+  if (!testing::UnitTest::GetInstance()->Passed()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(work_dir, ignored);
+}
+
+}  // namespace
+
 const std::string& TestWorkDir() {
-  static const std::string dir = [] {
-    const char* from_environment = getenv("ZR_TEST_WORK_DIR");
-    return std::string(from_environment && from_environment[0]
-                           ? from_environment
-                           : ZR_DEFAULT_WORK_DIR);
-  }();
-  return dir;
+  if (!work_dir.empty()) return work_dir;
+  const char* from_environment = getenv("ZR_TEST_WORK_DIR");
+  const std::string base = from_environment && from_environment[0]
+                               ? from_environment
+                               : ZR_DEFAULT_WORK_DIR;
+  mkdir(base.c_str(), 0777);
+  std::string name = base + "/" + program_invocation_short_name + ".XXXXXX";
+  if (mkdtemp(&name[0]) == nullptr) {
+    ADD_FAILURE() << "cannot make a work directory under " << base;
+    work_dir = base;
+    return work_dir;
+  }
+  work_dir = name;
+  work_dir_owner = getpid();
+  atexit(RemoveWorkDir);
+  return work_dir;
 }
 
 std::string TestFileOf(const char* area, const char* suffix) {

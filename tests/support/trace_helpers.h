@@ -41,9 +41,13 @@ std::string ReadFile(const std::string& path);
 // test).
 std::string RunningTestName();
 
-// The directory for the files of the running binary: ZR_TEST_WORK_DIR from
-// the environment when set (each shuffled run of a whole binary has its
-// own), else the build tree's test work directory.
+// The directory for the files of the running process, the one way a test
+// gets a path: a directory of its own, made on first use under
+// ZR_TEST_WORK_DIR from the environment when set, else under the build
+// tree's test work directory.  No two processes share one, so a test beside
+// itself (the one-test run, the shuffled run, a second ctest on the same
+// tree) never meets the other's files.  Removed at exit when every test of
+// the process passed.
 const std::string& TestWorkDir();
 
 // A file in the test work directory named after the running test:
