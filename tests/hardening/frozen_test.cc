@@ -141,14 +141,16 @@ int Token() {
   return token;
 }
 
-// Each test on a server of its own, in a directory named after the test.
+// Each test on a server of its own, in a directory named after the test and
+// the process (a second run of the suite on the same tree runs its own).
 class Servers : public testing::TestWithParam<Server> {
  protected:
   void SetUp() override {
     server_ = GetParam();
     const char* test =
         testing::UnitTest::GetInstance()->current_test_info()->name();
-    server_.dir += "-" + std::string(test).substr(0, 6);
+    server_.dir +=
+        "-" + std::string(test).substr(0, 6) + "-" + std::to_string(getpid());
     setenv("ODBC_TIMEOUT_VALUE", std::to_string(kTimeout).c_str(), 1);
     ASSERT_TRUE(Script(server_, "start"));
   }

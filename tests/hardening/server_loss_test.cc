@@ -7,6 +7,7 @@
 // token connects and queries.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@
 
 namespace {
 
-std::string ServerDir() { return std::string(ZR_PG_SOCKET_DIR) + "-loss"; }
+// One per process: a second run of the suite on the same tree runs its own.
+std::string ServerDir() {
+  return std::string(ZR_PG_SOCKET_DIR) + "-loss-" + std::to_string(getpid());
+}
 
 bool Server(const std::string& command) {
   std::string line = "sh " ZR_PG_SH " " + command + " " + ServerDir();

@@ -6,15 +6,19 @@
 #
 # start makes a fresh server in DIR/data (whatever DIR held before, a server
 # left running by a crashed run included, is stopped and removed first),
-# listening on no network address, only on the Unix socket DIR/mysqld.sock.
+# listening on no network address, only on the Unix socket DIR/mysqld.sock;
+# while another test run holds the server in DIR, start only shares it
+# (lease.sh).
 # The account USER@localhost logs in with PASSWORD, has every privilege on
 # DATABASE and may make accounts of its own (for tests of their limits); the statements of SQL-FILE, when given, are run there as
 # USER.  No option file is read (--no-defaults), so a system server,
 # its /etc/mysql configuration and its socket take no part.  Run as root,
 # the server runs as the user mysql, so DIR must be a directory that mysql
 # can reach (under /tmp, not under /root).
-# stop stops the server and removes DIR.
+# stop gives this run's share back; the last run's stop stops the server and
+# removes DIR.
 set -eu
+. "$(dirname "$0")/lease.sh"
 
 usage() {
   echo "usage: mariadb.sh start DIR USER PASSWORD DATABASE [SQL-FILE] |" \
@@ -92,6 +96,12 @@ start() {
   case $database in *[!A-Za-z0-9_]* | '')
     echo "mariadb.sh: DATABASE must be a plain name" >&2; exit 2 ;; esac
 
+  lease_lock "$dir"
+  if [ "$(leases_held "$dir")" -gt 0 ] && server_pid "$dir" >/dev/null; then
+    lease_take "$dir"
+    echo "mariadb.sh: server on $dir/mysqld.sock shared with another run"
+    return
+  fi
   stop_server "$dir"
   rm -rf "$dir"
   # Temporary tables in DIR/tmp, not /tmp: two servers set up at once (two
@@ -126,7 +136,7 @@ SQL
   # script's descriptors, so that whoever reads the script's output sees its
   # end when the script ends.
   (
-    exec </dev/null >/dev/null 2>&1
+    exec </dev/null >/dev/null 2>&1 9>&-
     exec "$server" --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" \
       --log-error="$dir/server.log" --skip-networking --skip-name-resolve \
@@ -160,13 +170,21 @@ SQL
       exit 1
     }
   fi
+  lease_take "$dir"
   echo "mariadb.sh: server ready on $dir/mysqld.sock"
 }
 
 stop() {
   dir=$1
+  lease_lock "$dir"
+  lease_drop "$dir"
+  if [ "$(leases_held "$dir")" -gt 0 ]; then
+    echo "mariadb.sh: server on $dir left to the other run that holds it"
+    return
+  fi
   stop_server "$dir"
   rm -rf "$dir"
+  lease_unlock "$dir"
   echo "mariadb.sh: server on $dir stopped"
 }
 

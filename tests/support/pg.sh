@@ -8,13 +8,17 @@
 # left running by a crashed run included, is stopped and removed first),
 # listening on no network address, only on the Unix socket DIR/.s.PGSQL.5432;
 # with ZR_PG_TCP_PORT set, on that port of 127.0.0.1 as well (the socket then
-# takes the port's number), for a client that connects over TCP.
+# takes the port's number), for a client that connects over TCP;
+# while another test run holds the server in DIR, start only shares it
+# (lease.sh).
 # The role USER logs in with PASSWORD (scram-sha-256) and owns DATABASE; only
 # the cluster's superuser gets in without a password, for the set-up.  Run as
 # root, the server runs as the user postgres, so DIR must be a directory that
 # postgres can reach (under /tmp, not under /root).
-# stop stops the server and removes DIR.
+# stop gives this run's share back; the last run's stop stops the server and
+# removes DIR.
 set -eu
+. "$(dirname "$0")/lease.sh"
 
 PORT=${ZR_PG_TCP_PORT:-5432}
 listen=
@@ -63,10 +67,22 @@ stop_server() {
   esac
 }
 
+# Whether the server of DIR answers.
+server_running() {
+  [ -f "$1/data/postmaster.pid" ] &&
+    as_server "$bindir/pg_ctl" -D "$1/data" status >/dev/null 2>&1
+}
+
 start() {
   dir=$1 user=$2 password=$3 database=$4
   case $dir in /*) ;; *) echo "pg.sh: DIR must be absolute" >&2; exit 2 ;; esac
 
+  lease_lock "$dir"
+  if [ "$(leases_held "$dir")" -gt 0 ] && server_running "$dir"; then
+    lease_take "$dir"
+    echo "pg.sh: server on $dir/.s.PGSQL.$PORT shared with another run"
+    return
+  fi
   stop_server "$dir"
   rm -rf "$dir"
   mkdir -p "$dir"
@@ -101,7 +117,7 @@ HBA
     echo "host all all 127.0.0.1/32 scram-sha-256" >>"$dir/data/pg_hba.conf"
 
   as_server "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    start >/dev/null || {
+    start >/dev/null 9>&- || {
     cat "$dir/server.log" >&2 || true
     exit 1
   }
@@ -112,13 +128,21 @@ HBA
 CREATE ROLE :"user" LOGIN PASSWORD :'password';
 CREATE DATABASE :"database" OWNER :"user";
 SQL
+  lease_take "$dir"
   echo "pg.sh: server ready on $dir/.s.PGSQL.$PORT"
 }
 
 stop() {
   dir=$1
+  lease_lock "$dir"
+  lease_drop "$dir"
+  if [ "$(leases_held "$dir")" -gt 0 ]; then
+    echo "pg.sh: server on $dir left to the other run that holds it"
+    return
+  fi
   stop_server "$dir"
   rm -rf "$dir"
+  lease_unlock "$dir"
   echo "pg.sh: server on $dir stopped"
 }
 

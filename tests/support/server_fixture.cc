@@ -53,7 +53,9 @@ class ServerFixture : public testing::Environment {
 
  private:
   static bool Run(const std::string& arguments) {
-    const std::string command = std::string("sh " ZR_TEST_SUPPORT_DIR "/") +
+    // This process holds the server it starts (tests/support/lease.sh).
+    const std::string command = "ZR_SERVER_HOLDER=" + std::to_string(getpid()) +
+                                " sh " ZR_TEST_SUPPORT_DIR "/" +
                                 TheServer().script + " " + arguments +
                                 " >/dev/null";
     if (system(command.c_str()) == 0) return true;
