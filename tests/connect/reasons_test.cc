@@ -224,9 +224,17 @@ TEST(RefusedWhileFull, MariaAccountAtItsConnectionLimit) {
         << qerr;
     EXPECT_EQ(zr_close(token), 1);
   }
-  // Once the other connection is gone, the token gets in.
+  // Once the other connection is gone, the token gets in.  The server
+  // counts a closed connection out in a thread of its own after the client
+  // has gone, so under load the first tries may still meet the limit: the
+  // test tries again for at most ten seconds.
   int token = NewToken();
-  EXPECT_EQ(zr_connect(token, hoststring.c_str()), 1) << zr_qerr();
+  int connected = 0;
+  for (int i = 0; i < 100 && !connected; ++i) {
+    connected = zr_connect(token, hoststring.c_str());
+    if (!connected) usleep(100 * 1000);
+  }
+  EXPECT_EQ(connected, 1) << zr_qerr();
   EXPECT_EQ(zr_close(token), 1);
   DirectExec(MariaConnection(), {"DROP USER '" + account + "'@'localhost'"});
 }
