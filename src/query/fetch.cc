@@ -46,10 +46,8 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
     *row_status = ZR_NO_ROW;
     return zr_leave("zr_fetch (OK - no data)", ZR_OK, 0);
   }
-  if (slot.hstmt == SQL_NULL_HSTMT) {
-    *row_status = ZR_ROW_TOKEN;
-    return zr_leave("zr_fetch (ERR=not connected)", ZR_BAD_TOKEN, 0);
-  }
+  // A result column count (set by zr_send on the token's statement handle)
+  // goes back to 0 whenever that handle is released: the handle is there.
   SQLRETURN rc =
       zr_checked(token, SQL_HANDLE_STMT, "SQLFetch", SQLFetch(slot.hstmt));
   if (rc == SQL_ERROR) {

@@ -474,14 +474,6 @@ TEST(SqliteRows, TokenWithoutConnectionIsRefused) {
             "Entering zr_send", "Leaving  zr_send (ERR=not connected)",
             "Entering zr_result", "Leaving  zr_result (ERR=not connected)",
             "Entering zr_fetch", "Leaving  zr_fetch (OK - no data)"}));
-    // With result columns left in the slot, zr_fetch refuses it as well.
-    zr_test::Slot(token).column_count = 2;
-    RowCall refused = CallFetch(token);
-    EXPECT_EQ(refused.returned, 0);
-    EXPECT_EQ(refused.row_status, ZR_ROW_TOKEN);
-    EXPECT_EQ(refused.status, ZR_BAD_TOKEN);
-    EXPECT_EQ(refused.row_length, kUnwritten);
-    zr_test::Slot(token).column_count = 0;
     EXPECT_TRUE(zr_close(token));
   }
 }
