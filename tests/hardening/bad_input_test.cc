@@ -15,6 +15,7 @@
 
 #include "hardening_helpers.h"
 #include "odbc_direct.h"
+#include "odbc_files.h"
 #include "own_process.h"
 #include "trace_helpers.h"
 #include "zorvel2.h"
@@ -452,16 +453,11 @@ TEST(FullCatalogueEntry, CutAtTheLastByte) {
   if (RanInOwnProcess()) return;
   std::string dir = TestWorkDir() + "/hardening.catalogue";
   ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
-  {
-    std::ofstream ini(dir + "/odbcinst.ini");
-    ini << "[LongDriver]\nDriver=/nonexistent/long.so\n";
-    for (int i = 0; i < 8; ++i)
-      ini << "Attribute" << i << "=" << Repeat('a' + i, 900) << "\n";
-  }
-  std::ofstream(dir + "/odbc.ini") << "";
-  setenv("ODBCSYSINI", dir.c_str(), 1);
-  setenv("ODBCINSTINI", "odbcinst.ini", 1);
-  setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+  std::string sections = "[LongDriver]\nDriver=/nonexistent/long.so\n";
+  for (int i = 0; i < 8; ++i)
+    sections +=
+        "Attribute" + std::to_string(i) + "=" + Repeat('a' + i, 900) + "\n";
+  UseOwnDrivers(dir, sections);
 
   int token = Connected("AdminSpecial");
   GuardedRow row;

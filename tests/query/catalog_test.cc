@@ -15,6 +15,7 @@
 
 #include "capture.h"
 #include "internals.h"
+#include "odbc_files.h"
 #include "own_process.h"
 #include "query_support.h"
 #include "trace_helpers.h"
@@ -22,63 +23,14 @@
 
 namespace {
 
-// The sections of an ini file in file order, each with its keys in order.
-struct Section {
-  std::string name;
-  std::vector<std::pair<std::string, std::string>> keys;
-};
-
-std::vector<Section> ReadIni(const std::string& path) {
-  std::vector<Section> sections;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      sections.push_back({line.substr(1, line.find(']') - 1), {}});
-    } else if (!sections.empty() && line.find('=') != std::string::npos) {
-      size_t eq = line.find('=');
-      sections.back().keys.push_back({line.substr(0, eq), line.substr(eq + 1)});
-    }
-  }
-  return sections;
-}
-
-std::string Env(const char* name) {
-  const char* value = getenv(name);
-  return value ? value : "";
-}
-
-// What "LIST DSN" must give: the user data sources, then the system ones,
-// each its name, the delimiter and its description as the driver manager
-// answers it, which is the data source's driver.
+// What "LIST DSN" and "LIST Drivers" must give: what the driver manager
+// lists from the files the environment names.
 std::vector<std::string> ExpectedDataSources(const std::string& delimiter) {
-  std::vector<std::string> entries;
-  for (const std::string& path :
-       {Env("ODBCINI"), Env("ODBCSYSINI") + "/odbc.ini"}) {
-    for (const Section& dsn : ReadIni(path)) {
-      if (dsn.name == "ODBC") continue;
-      std::string driver;
-      for (const auto& key : dsn.keys)
-        if (key.first == "Driver") driver = key.second;
-      entries.push_back(dsn.name + delimiter + driver);
-    }
-  }
-  return entries;
+  return ListedDataSources(delimiter);
 }
 
-// What "LIST Drivers" must give: each driver's name, the delimiter, and its
-// keyword=value pairs, each followed by the delimiter.
 std::vector<std::string> ExpectedDrivers(const std::string& delimiter) {
-  std::vector<std::string> entries;
-  for (const Section& driver :
-       ReadIni(Env("ODBCSYSINI") + "/" + Env("ODBCINSTINI"))) {
-    if (driver.name == "ODBC") continue;
-    std::string entry = driver.name + delimiter;
-    for (const auto& key : driver.keys)
-      entry += key.first + "=" + key.second + delimiter;
-    entries.push_back(entry);
-  }
-  return entries;
+  return ListedDrivers(delimiter);
 }
 
 // zr_send, zr_result and zr_fetch until row status 0 on a catalogue token;
@@ -118,19 +70,28 @@ TEST(Catalogue, DataSourcesAreThoseOfTheIniFiles) {
   EXPECT_EQ(CallResult(admin.token).row_length, 20);
 }
 
-TEST(Catalogue, UserDataSourcesComeFirst) {
+// unixODBC lists the user's data sources first, in file order; iODBC sorts
+// the user's and the system's together by name.
+TEST(Catalogue, UserDataSourcesInTheDriverManagersOrder) {
   if (RanInOwnProcess()) return;
   const std::string user_ini =
       TestWorkDir() + "/Catalogue.UserDataSources.odbc.ini";
-  std::ofstream(user_ini) << "[zz_user]\nDescription=listed first\n"
+  std::ofstream(user_ini) << "[ODBC Data Sources]\nzz_user=SQLite3\n"
+                             "aa_user=PostgreSQL\n\n"
+                             "[zz_user]\nDescription=listed first\n"
                              "Driver=SQLite3\n\n[aa_user]\nDriver=PostgreSQL\n";
   setenv("ODBCINI", user_ini.c_str(), 1);
   Connected admin("AdminSpecial");
   std::vector<std::string> rows = List(admin.token, "LIST DSN");
   EXPECT_EQ(rows, WithHeader("DSN Name~Description", ExpectedDataSources("~")));
   ASSERT_GE(rows.size(), 3u);
+#ifdef ZR_IODBC
+  EXPECT_EQ(rows[1], "aa_user~PostgreSQL");
+  EXPECT_EQ(rows.back(), "zz_user~SQLite3");
+#else
   EXPECT_EQ(rows[1], "zz_user~SQLite3");
   EXPECT_EQ(rows[2], "aa_user~PostgreSQL");
+#endif
 }
 
 TEST(Catalogue, DriversAreThoseOfTheIniFile) {
@@ -296,10 +257,7 @@ std::string DirectFirstDriver() {
 void UseDrivers(const std::string& tag, const std::string& odbcinst) {
   std::string dir = TestWorkDir() + "/" + tag;
   mkdir(dir.c_str(), 0755);
-  std::ofstream(dir + "/odbcinst.ini") << odbcinst;
-  std::ofstream(dir + "/odbc.ini") << "";
-  setenv("ODBCSYSINI", dir.c_str(), 1);
-  setenv("ODBCINSTINI", "odbcinst.ini", 1);
+  UseOwnDrivers(dir, odbcinst);
 }
 
 TEST(Catalogue, EntryIsCutAt4096Bytes) {
@@ -398,7 +356,7 @@ TEST(Catalogue, ListingFailureIsReportedWithTheDriverManagersWords) {
     EXPECT_EQ(fetch.row_status, ZR_ROW_FAILED);
     EXPECT_EQ(fetch.status, ZR_ODBC_ERROR);
     EXPECT_EQ(fetch.detail, ZR_DETAIL_FETCH);
-    EXPECT_EQ(fetch.qerr, "[unixODBC][Driver Manager]Function sequence error");
+    EXPECT_EQ(fetch.qerr, ManagerMessage("Function sequence error"));
     EXPECT_EQ(fetch.row_length, kUnwritten);
     EXPECT_TRUE(fetch.buffer_untouched);
     EXPECT_EQ(capture.ErrLines(),
