@@ -5,6 +5,7 @@
 
 #include "connect/connect.h"
 #include "core/diag.h"
+#include "core/platform.h"
 #include "core/state.h"
 #include "core/trace.h"
 
@@ -28,8 +29,11 @@ void zr_report_info(int token, SQLUSMALLINT item, char* buffer,
   zr_trace(TRACE_VERSIONS, format, buffer);
 }
 
+// The driver manager by name first, as the library was built for it: its
+// version answers do not say which one it is.
 void zr_report_manager(int token) {
   char* buffer = zr_state.manager_info_text;
+  zr_trace(TRACE_VERSIONS, "ODBC Driver Manager: %s\n", ZR_DRIVER_MANAGER);
   zr_report_info(token, SQL_DM_VER, buffer,
                  "ODBC Driver Manager Version: %s\n");
   zr_report_info(token, SQL_ODBC_VER, buffer,

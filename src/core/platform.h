@@ -16,6 +16,16 @@
 #include <windows.h>
 #endif
 
+// The driver manager the library is built for, by name (the build names
+// it from ZORVEL_DRIVER_MANAGER; Windows has its odbc32).
+#ifndef ZR_DRIVER_MANAGER
+#if defined(_WIN32)
+#define ZR_DRIVER_MANAGER "odbc32"
+#else
+#define ZR_DRIVER_MANAGER "unixODBC"
+#endif
+#endif
+
 // Places a variable that starts zero in the initialised data section.
 #if defined(__GNUC__)
 #define ZR_WITH_DATA __attribute__((section(".data")))

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "internals.h"
+#include "odbc_files.h"
 #include "trace_helpers.h"
 #include "zorvel2.h"
 
@@ -103,6 +104,7 @@ inline void ExpectEveryConnectLine(const std::string& user,
        "   Leaving  zr_get_driver_version (OK)",
        "   Entering zr_init_op",
        "      Selecting version ODBC2 for driver",
+       std::string("      ODBC Driver Manager: ") + kDriverManager,
        Re("      ODBC Driver Manager Version: " + v),
        Re("      ODBC Driver Manager Conformance Version: " + v),
        "   Leaving  zr_init_op (OK)",

@@ -11,6 +11,7 @@
 #include "connect_helpers.h"
 #include "internals.h"
 #include "odbc_direct.h"
+#include "odbc_files.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ const char kVersionText[] = "[0-9][0-9.]*";
 Lines InitOpLines(const char* version) {
   return {"   Entering zr_init_op",
           std::string("      Selecting version ODBC") + version + " for driver",
+          std::string("      ODBC Driver Manager: ") + kDriverManager,
           Re("      ODBC Driver Manager Version: " + std::string(kVersionText)),
           Re("      ODBC Driver Manager Conformance Version: " +
              std::string(kVersionText)),

@@ -173,8 +173,9 @@ TEST_P(Versions, ServerLines) {
   int ok = 0;
   Output output = Traced([&] { ok = zr_connect(token, hoststring.c_str()); });
   ASSERT_EQ(ok, 1) << zr_qerr();
-  ASSERT_EQ(output.err.size(), 6u);
-  EXPECT_EQ(Lines(output.err.begin() + 2, output.err.end()), c.lines);
+  // The three driver manager lines, then the four of the server.
+  ASSERT_EQ(output.err.size(), 7u);
+  EXPECT_EQ(Lines(output.err.begin() + 3, output.err.end()), c.lines);
   EXPECT_EQ(CountLines(output.out, " 01004 "), c.truncations);
 }
 
