@@ -13,7 +13,15 @@ set(zr_odbc_driver_dirs /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/odbc
     /usr/lib/odbc /usr/lib64/odbc /usr/local/lib/odbc)
 find_file(ZR_SQLITE_DRIVER libsqlite3odbc.so PATHS ${zr_odbc_driver_dirs}
           NO_DEFAULT_PATH)
-find_file(ZR_PSQL_DRIVER psqlodbcw.so PATHS ${zr_odbc_driver_dirs}
+# iODBC hands a driver's wide-character entry points 4-byte characters,
+# which Debian's Unicode psqlODBC, built for unixODBC's 2-byte ones, cannot
+# read: an iODBC build tests the ANSI driver of the same package.
+if(ZORVEL_DRIVER_MANAGER STREQUAL "iODBC")
+  set(zr_psql_driver psqlodbca.so)
+else()
+  set(zr_psql_driver psqlodbcw.so)
+endif()
+find_file(ZR_PSQL_DRIVER ${zr_psql_driver} PATHS ${zr_odbc_driver_dirs}
           NO_DEFAULT_PATH)
 if(NOT ZR_SQLITE_DRIVER)
   list(APPEND ZR_TEST_MISSING "the SQLite ODBC driver (libsqliteodbc)")

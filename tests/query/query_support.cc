@@ -12,6 +12,7 @@
 #include "capture.h"
 #include "internals.h"
 #include "odbc_direct.h"
+#include "odbc_files.h"
 #include "zorvel2.h"
 
 Connected::Connected(const std::string& hoststring) {
@@ -119,6 +120,7 @@ std::vector<std::string> IsqlRows(const std::vector<std::string>& arguments,
     close(to_child[1]);
     close(from_child[0]);
     close(from_child[1]);
+    UseUnixOdbcNames();
     execvp("isql", argv.data());
     _exit(127);
   }

@@ -95,6 +95,12 @@ void UseOwnDrivers(const std::string& dir, const std::string& sections) {
 #endif
 }
 
+void UseUnixOdbcNames() {
+#ifdef ZR_IODBC
+  setenv("ODBCINSTINI", "odbcinst.ini", 1);
+#endif
+}
+
 std::vector<std::string> ListedDataSources(const std::string& delimiter) {
 #ifdef ZR_IODBC
   return IodbcList(Env("ODBCINI"), Env("SYSODBCINI"), "ODBC Data Sources",

@@ -26,6 +26,10 @@ std::string ManagerMessage(const std::string& text);
 // environment at them, user and system files alike.
 void UseOwnDrivers(const std::string& dir, const std::string& sections);
 
+// For unixODBC's own programs (isql) in an iODBC build: the environment
+// names the same files as unixODBC reads them.  Nothing to do under unixODBC.
+void UseUnixOdbcNames();
+
 // The entries of "LIST DSN" and "LIST Drivers" with delimiter, as the
 // driver manager answers them from the files the environment names.
 std::vector<std::string> ListedDataSources(const std::string& delimiter);
