@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PgForms, testing::ValuesIn(kPgForms), FormName);
 
 TEST(PgTrace, EveryLineInOrder) {
   ExpectEveryConnectLine(kUser, kPassword, "zrpg", "PostgreSQL",
-                         "psqlodbcw.so");
+                         strrchr(ZR_PSQL_DRIVER, '/') + 1);
 }
 
 // ---- A wrong password
