@@ -37,10 +37,16 @@ static void drop_result(int token) {
   interrupt_mode(INTERRUPT_WORK, NULL);
 }
 
-static int interrupted(int token, const struct place* at, long rows) {
+static int interrupted(int token, const struct place* at, long rows,
+                       int shown) {
   drop_result(token);
   if (rows < 0) {
     report(at, "interrupted; the statement had ended");
+  } else if (!shown) {
+    report(at,
+           "interrupted after %ld row%s, not shown as a table; the rest "
+           "of the result is dropped",
+           rows, rows == 1 ? "" : "s");
   } else {
     report(at,
            "interrupted after %ld row%s; the rest of the result is "
@@ -77,8 +83,11 @@ static int rows(int token, struct printer* p, char* row, int length,
       return split_failure(p, at, values);
     }
     if (interrupt_take()) {
+      /* A table of all the rows so far would flood the screen just when
+       * the user asked for less. */
+      p->dropped = o->format == FORMAT_ALIGNED && !listing;
       print_end(p);
-      return interrupted(token, at, p->rows);
+      return interrupted(token, at, p->rows, !p->dropped);
     }
     if (out_failed()) break;
     if (!zr_fetch(token, row, &status, &length, delimiter, &delimiter_length)) {
@@ -117,7 +126,7 @@ int answer(int token, const char* sql, const struct options* o,
   }
   if (status != ZR_ROW) {
     interrupt_mode(INTERRUPT_WORK, NULL);
-    return interrupt_take() ? interrupted(token, at, -1) : OUTCOME_DONE;
+    return interrupt_take() ? interrupted(token, at, -1, 1) : OUTCOME_DONE;
   }
   interrupt_mode(INTERRUPT_WORK, "the next row");
   if (!zr_fetch(token, row, &status, &length, delimiter, &delimiter_length)) {
@@ -134,14 +143,14 @@ int answer(int token, const char* sql, const struct options* o,
   if (status != ZR_ROW && is_count(first, first_length) && !listing) {
     interrupt_mode(INTERRUPT_WORK, NULL);
     print_count(o->format, first, first_length);
-    return interrupt_take() ? interrupted(token, at, -1) : OUTCOME_DONE;
+    return interrupt_take() ? interrupted(token, at, -1, 1) : OUTCOME_DONE;
   }
   print_begin(&printer, o->format, o->header, first, first_length);
   if (status == ZR_ROW) {
     outcome = rows(token, &printer, row, length, o, at, listing);
   } else {
     print_end(&printer);
-    outcome = interrupt_take() ? interrupted(token, at, 0) : OUTCOME_DONE;
+    outcome = interrupt_take() ? interrupted(token, at, 0, 1) : OUTCOME_DONE;
   }
   interrupt_mode(INTERRUPT_WORK, NULL);
   return outcome;

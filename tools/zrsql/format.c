@@ -317,7 +317,7 @@ static void print_table(struct printer* p) {
 }
 
 void print_end(struct printer* p) {
-  if (p->format == FORMAT_ALIGNED) print_table(p);
+  if (p->format == FORMAT_ALIGNED && !p->dropped) print_table(p);
   free(p->kept);
   p->kept = NULL;
   p->kept_length = p->kept_size = 0;

@@ -25,6 +25,7 @@ struct printer {
   size_t kept_length;
   size_t kept_size;
   int out_of_memory;
+  int dropped; /* aligned: print_end shows nothing */
 };
 
 /* 1 and the format for a name (delimited, aligned, csv, tsv), else 0. */
@@ -39,7 +40,8 @@ void print_begin(struct printer* p, int format, int header, const char* row,
  * row is then not printed. */
 int print_row(struct printer* p, const char* row, int length, int* values);
 
-/* Ends the result set: an aligned table is printed now. */
+/* Ends the result set: an aligned table is printed now, unless dropped
+ * was set. */
 void print_end(struct printer* p);
 
 /* A catalogue entry in the two columns of its header: a driver's attribute

@@ -64,7 +64,8 @@ int run_statement(struct run* r, const struct splitter* s, const char* source) {
   }
   /* Each answer goes out whole before the next statement is read. */
   if (!out_flush()) return OUTCOME_NO_OUTPUT;
-  if (outcome == OUTCOME_FAILED) r->failed = 1;
+  /* A failed statement at the prompt does not change the exit status. */
+  if (outcome == OUTCOME_FAILED && source != NULL) r->failed = 1;
   return outcome;
 }
 
@@ -94,8 +95,10 @@ static int next_byte(struct reader* in) {
   int c;
   if (in->next_look < in->looked) return in->look[in->next_look++];
   if (in->text) return *in->text ? (unsigned char)*in->text++ : EOF;
-  /* Waiting for input: Ctrl-C ends zrsql, with no statement running. */
+  /* Waiting for input: Ctrl-C ends zrsql, with no statement running (also
+   * one that came just before). */
   interrupt_mode(INTERRUPT_INPUT, NULL);
+  if (interrupt_take()) interrupt_end();
   c = getc(in->stream);
   interrupt_mode(INTERRUPT_WORK, NULL);
   return c;
