@@ -70,6 +70,7 @@ TEST(ZrsqlTable, InputFormatsAndFailures) {
   const std::string host = Host();
   const std::string script = WorkFile("script.sql", kScript);
   const std::string failing = WorkFile("failing.sql", kFailing);
+  const std::string bom = WorkFile("bom.sql", "\xEF\xBB\xBFselect 1 as a;\n");
   const Case cases[] = {
       // Input: statements end with ';', span lines, come in order.
       {"stdin over lines", {"HOST"}, "select 1\n  as one\n", "one\n1\n"},
@@ -101,6 +102,19 @@ TEST(ZrsqlTable, InputFormatsAndFailures) {
         "select v from t order by id"},
        "",
        "0\n2\n1\nv\nx\nz\n"},
+
+      // A byte order mark at the start is skipped; \q ends the run, but
+      // not inside a comment.
+      {"byte order mark, stdin",
+       {"HOST"},
+       "\xEF\xBB\xBFselect 1 as a;",
+       "a\n1\n"},
+      {"byte order mark, file", {"-f", "BOM", "HOST"}, "", "a\n1\n"},
+      {"\\q",
+       {"HOST", "select 1 as a", "-f", "-", "select 3 as c"},
+       "select 2 as b;\n  \\q  \nselect 9 as z;\n",
+       "a\n1\nb\n2\n"},
+      {"\\q in a comment", {"HOST"}, "select 1 as x /*\n\\q\n*/;", "x\n1\n"},
 
       // Failures: source and line; the first one ends the run.
       {"failing file",
@@ -184,6 +198,7 @@ TEST(ZrsqlTable, InputFormatsAndFailures) {
       args.push_back(arg == "HOST"      ? host
                      : arg == "SCRIPT"  ? script
                      : arg == "FAILING" ? failing
+                     : arg == "BOM"     ? bom
                                         : arg);
     }
     std::string err_start = c.err_start;

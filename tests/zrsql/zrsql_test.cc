@@ -460,6 +460,182 @@ TEST(Zrsql, HelpTellsWhatEachOptionDoes) {
   }
 }
 
+// Both listings in every format: the entries in the two columns of their
+// header, a driver's attributes one on each line of its description.
+TEST(Zrsql, ListingsInEveryFormat) {
+  struct ListingCase {
+    const char* listing;
+    const char* format;
+    std::vector<const char*> patterns;  // each matches somewhere
+  };
+  const ListingCase cases[] = {
+      {"--list-dsn",
+       "delimited",
+       {"^DSN Name~Description\n", "\nzrlite~SQLite3\n"}},
+      {"--list-dsn",
+       "aligned",
+       {"^ +DSN Name +\\| Description\n-+\\+-+\n", "\n zrlite +\\| SQLite3\n",
+        "\n\\([0-9]+ rows\\)\n\n$"}},
+      {"--list-dsn",
+       "csv",
+       {"^DSN Name,Description\r\n", "\nzrlite,SQLite3\r\n"}},
+      {"--list-dsn",
+       "tsv",
+       {"^DSN Name\tDescription\n", "\nzrlite\tSQLite3\n"}},
+      {"--list-drivers",
+       "delimited",
+       {"^Driver Name~Description\n",
+        "\nSQLite3~Description=SQLite3 ODBC Driver~Driver=[^\n]*~\n"}},
+      {"--list-drivers",
+       "aligned",
+       {"^ +Driver Name +\\| +Description\n",
+        "\n SQLite3 +\\| Description=SQLite3 ODBC Driver +\\+\n +\\| "
+        "Driver=[^\n]*libsqlite3odbc\\.so +\\+\n",
+        "\n\\([0-9]+ rows\\)\n\n$"}},
+      {"--list-drivers",
+       "csv",
+       {"^Driver Name,Description\r\n",
+        "\nSQLite3,\"Description=SQLite3 ODBC Driver\nDriver=[^\n\"]*\n"}},
+      {"--list-drivers",
+       "tsv",
+       {"^Driver Name\tDescription\n",
+        "\nSQLite3\tDescription=SQLite3 ODBC Driver\\\\nDriver=[^\n]*\n"}},
+  };
+  for (const ListingCase& c : cases) {
+    ZrsqlRun run = RunZrsql({c.listing, "--format", c.format});
+    std::string name = std::string(c.listing) + " " + c.format;
+    EXPECT_EQ(run.code, 0) << name << "\n" << run.err;
+    EXPECT_EQ(run.err, "") << name;
+    for (const char* pattern : c.patterns) {
+      EXPECT_TRUE(std::regex_search(run.out, std::regex(pattern)))
+          << name << ": " << pattern << "\n"
+          << run.out;
+    }
+  }
+}
+
+// The aligned table pads by screen columns: a CJK character or an emoji
+// takes two, a combining mark none.
+TEST(Zrsql, AlignedColumnsByDisplayWidth) {
+  const char sql[] =
+      "select v, w from (select 1 as k, '\u4e2d\u6587' as v, 'a' as w "
+      "union all select 2, 'e\u0301', 'b' union all select 3, "
+      "'\U0001F600', 'c' union all select 4, 'abcd', 'd' union all "
+      "select 5, '\u65e5\u672c\u8a9e', 'e') order by k";
+  ZrsqlRun run = RunZrsql({"--format", "aligned", "@zrlite", sql}, "", nullptr,
+                          {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "   v    | w\n"
+            "--------+---\n"
+            " \u4e2d\u6587   | a\n"
+            " e\u0301      | b\n"
+            " \U0001F600     | c\n"
+            " abcd   | d\n"
+            " \u65e5\u672c\u8a9e | e\n"
+            "(5 rows)\n\n");
+}
+
+// Output that cannot be written fails the run with its reason; a reader
+// that goes away ends it quietly.
+TEST(Zrsql, WriteFailures) {
+  for (const char* sql :
+       {"select 1 as a",
+        "with recursive c(i) as (select 1 union all select i + 1 from c "
+        "limit 100000) select i from c"}) {
+    ZrsqlRun run = RunZrsql({"@zrlite", sql, "select 2 as b"}, "", "/dev/full");
+    EXPECT_EQ(run.code, 1) << sql;
+    EXPECT_EQ(run.err,
+              "zrsql: cannot write the output: No space left on device\n")
+        << sql;
+  }
+  for (bool ignored : {false, true}) {
+    ZrsqlProcess zrsql({"@zrlite"}, ignored);
+    zrsql.CloseOutput();
+    zrsql.Write("select 1 as a;\nselect 2 as b;\n");
+    int signal_number = 0;
+    ZrsqlRun run = zrsql.Finish(&signal_number);
+    EXPECT_EQ(signal_number, ignored ? 0 : SIGPIPE);
+    if (ignored) {
+      EXPECT_EQ(run.code, 1);
+    }
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// Statements from a pipe that stays open: each answer comes out before the
+// next statement is read.
+TEST(Zrsql, EachAnswerIsFlushed) {
+  ZrsqlProcess zrsql({"@zrlite"});
+  zrsql.Write("select 1 as a;\n");
+  EXPECT_EQ(zrsql.ReadUntil("a\n1\n"), "a\n1\n");
+  zrsql.Write("select 2 as b;\nselect");
+  EXPECT_EQ(zrsql.ReadUntil("b\n2\n"), "a\n1\nb\n2\n");
+  zrsql.Write(" 3 as c");
+  int signal_number = 0;
+  ZrsqlRun run = zrsql.Finish(&signal_number);
+  EXPECT_EQ(signal_number, 0);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "a\n1\nb\n2\nc\n3\n");
+}
+
+// Ctrl-C in a run that is not interactive: during the rows it stops after
+// the current one, says so and ends the run as killed by SIGINT; while a
+// statement runs zrsql says what it waits for, and a second Ctrl-C ends
+// it; while zrsql waits for statements it ends at once.
+TEST(Zrsql, InterruptsEndARunThatIsNotInteractive) {
+  {
+    ZrsqlProcess zrsql({"-n", "DSN=zrlite;StepAPI=1"});
+    zrsql.Write(
+        "select 1 as a;\nwith recursive c(i) as (select 1 union all select "
+        "i + 1 from c) select i from c;\nselect 2 as b;\n");
+    zrsql.ReadUntil("\n1000\n");
+    zrsql.Signal(SIGINT);
+    int signal_number = 0;
+    ZrsqlRun run = zrsql.Finish(&signal_number);
+    EXPECT_EQ(signal_number, SIGINT);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        run.err, m,
+        std::regex("zrsql: <stdin>:2: interrupted after ([0-9]+) rows; the "
+                   "rest of the result is dropped\n")))
+        << run.err;
+    // The rows shown end with the last one read; nothing after it ran.
+    EXPECT_GE(std::stol(m[1]), 1000);
+    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
+              std::string(m[1]) + "\n");
+  }
+  {
+    ZrsqlProcess zrsql({"-t", "calls", "@zrlite",
+                        "with recursive c(i) as (select 1 union all select "
+                        "i + 1 from c limit 1000000000) select count(*) "
+                        "from c"});
+    zrsql.ErrorOnce("Entering zr_send");
+    zrsql.Signal(SIGINT);
+    std::string err = zrsql.ErrorOnce("Ctrl-C again");
+    EXPECT_NE(err.find("\nzrsql: waiting for the server to end the statement "
+                       "(Ctrl-C again ends zrsql)\n"),
+              std::string::npos)
+        << err;
+    zrsql.Signal(SIGINT);
+    int signal_number = 0;
+    ZrsqlRun run = zrsql.Finish(&signal_number);
+    EXPECT_EQ(signal_number, SIGINT);
+    EXPECT_EQ(run.out, "");
+  }
+  {
+    ZrsqlProcess zrsql({"@zrlite"});
+    zrsql.Write("select 1 as a;\n");
+    zrsql.ReadUntil("a\n1\n");
+    zrsql.Signal(SIGINT);
+    int signal_number = 0;
+    ZrsqlRun run = zrsql.Finish(&signal_number, true);
+    EXPECT_EQ(signal_number, SIGINT);
+    EXPECT_EQ(run.out, "a\n1\n");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 // While zrsql runs, the process list shows its arguments with the
 // hoststring wiped, wherever the hoststring stands among them.
 TEST(Zrsql, HoststringLeavesTheProcessList) {
