@@ -18,10 +18,6 @@ int zr_check_adminspecial(const char* hoststring);
 // TRACE_DATA.
 int zr_mask_to(char* masked, int size, const char* text);
 void zr_trace_masked(const char* label, int token, const char* text);
-// A driver may quote the connection string in its messages: every piece of
-// three characters between quotes in message (at most size bytes,
-// terminated) that stands in a password of text becomes '*'.
-void zr_scrub_message(char* message, int size, const char* text);
 
 // ---- Connecting (connect.cc, init_op.cc) ------------------------------------
 

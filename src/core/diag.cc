@@ -8,9 +8,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "connect/connect.h"
 #include "core/host.h"
 #include "core/line.h"
+#include "core/secrets.h"
 #include "core/state.h"
 #include "core/trace.h"
 

@@ -33,15 +33,6 @@
 #define ZR_WITH_DATA
 #endif
 
-// A heap copy of a text, released with free(); null when none can be had.
-inline char* zr_heap_copy(const char* text) {
-#if defined(_WIN32)
-  return _strdup(text);
-#else
-  return strdup(text);
-#endif
-}
-
 // Clears a buffer that held a secret, in a way the compiler keeps.
 inline void zr_wipe(void* buffer, size_t size) {
 #if defined(_WIN32)

@@ -148,16 +148,16 @@ const TraceCase kTraceCases[] = {
      {"0"},
      "2",
      "UID=scott;PWD=********;DSN=zrlite",
-     // A path shows only its first '/': it may be a password's tail.
-     "DSN=zrlite;Database=/\\*{8};.*PWD=\\*{8}.*",
+     // The database file shows whole: no password can stand in a path.
+     "DSN=zrlite;Database=/[^*;]*;.*PWD=\\*{8}.*",
      "tiger"},
     {"KeywordFormDsnLessOdbc3",
      "DRIVER=SQLite3;Database=<db>;PWD=tiger;ODBC_VERSION=ODBC3",
-     "DRIVER=SQLite3;Database=/********;PWD=********;ODBC_VERSION=ODBC3",
+     "DRIVER=SQLite3;Database=<db>;PWD=********;ODBC_VERSION=ODBC3",
      {"0", "3"},
      "3",
-     "DRIVER=SQLite3;Database=/********;PWD=********;",
-     "DSN=;Database=/\\*{8};.*PWD=\\*{8}.*",
+     "DRIVER=SQLite3;Database=<db>;PWD=********;",
+     "DSN=;Database=<db>;.*PWD=\\*{8}.*",
      "tiger"},
 };
 

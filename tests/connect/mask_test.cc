@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "connect_helpers.h"
 #include "internals.h"
@@ -91,9 +92,29 @@ const MaskCase kMaskCases[] = {
     {"PartsBraces", "u/{a;b}@d", "u/********@d"},
     {"UserWithSemicolon", "us;er/pw@dsn", "us;er/********@dsn"},
     {"KeywordThenParts", "X=1;u/p@d", "X=1;u/********@d"},
-    // A path is hidden too: the price of the rule above.
+    {"UserWithEquals", "us=er/pw@dsn", "us=er/********@dsn"},
+    {"UserWithEqualsAtInPassword", "us=er/p@w@dsn", "us=er/********@dsn"},
+    // Where no password can stand, paths, user names and data source names
+    // show whole, '/' and '@' in them included.
     {"PathValue", "DRIVER=SQLite3;Database=/tmp/a.db;X=1",
-     "DRIVER=SQLite3;Database=/********;X=1"},
+     "DRIVER=SQLite3;Database=/tmp/a.db;X=1"},
+    {"DriverAndPath", "DRIVER={SQLite3};Database=/srv/db/fixture.db",
+     "DRIVER={SQLite3};Database=/srv/db/fixture.db"},
+    {"PathWithBlank", "Database=/srv/a b/c.db;PWD=s",
+     "Database=/srv/a b/c.db;PWD=********"},
+    {"Socket", "Servername=/run/sock;UID=u", "Servername=/run/sock;UID=u"},
+    {"OptionList", "pqopt={sslmode=require};UID=a@b",
+     "pqopt={sslmode=require};UID=a@b"},
+    {"DsnWithAt", "UID=a;DSN=b@c", "UID=a;DSN=b@c"},
+    {"DsnWithSlash", "UID=u;DSN=d/x", "UID=u;DSN=d/x"},
+    {"PartsAtInDsn", "a@b@c", "a@b@c"},
+    // A password with an '@' was split there: the data source name's start
+    // may be its tail, wherever the text holds a password.
+    {"DsnAfterPassword", "UID=u;PWD=p;DSN=ss@d",
+     "UID=u;PWD=********;DSN=********@d"},
+    {"DsnBeforePassword", "DSN=ss@d;Password={p}",
+     "DSN=********@d;Password=********"},
+    // A '/' before a later '@' in one segment may start a password.
     {"PathWithAt", "Database=/x@y", "Database=/********@y"},
     {"Empty", "", ""},
 };
@@ -233,10 +254,40 @@ class Generator {
     return value + "}";
   }
 
+  // A segment where no password can stand though its value holds '/',
+  // '@', blanks or braces; *visible receives the text that must show whole.
+  // A data source name with an '@' only where the text holds no password.
+  std::string VisibleSegment(bool password_free, std::string* visible) {
+    switch (Below(password_free ? 6 : 5)) {
+      case 0:
+        *visible = "Database=/srv/" + Word(1, 5) + " " + Word(0, 4) + "/" +
+                   Word(1, 6) + ".db";
+        break;
+      case 1:
+        *visible = "DSN=" + Word(1, 6) + "/" + Word(1, 6);
+        break;
+      case 2:
+        *visible = "UID=" + Word(1, 6) + "@" + Word(1, 6);
+        break;
+      case 3:
+        *visible = "Servername=/run/" + Word(1, 8);
+        break;
+      case 4:
+        *visible = "pqopt={sslmode=" + Word(1, 8) + "}";
+        break;
+      default:
+        *visible = "DSN=" + Word(1, 6) + "@" + Word(1, 6) + "/" + Word(1, 3);
+        break;
+    }
+    return Blanks() + *visible;
+  }
+
   // A connection string with the secret as the value of 1 to 3 password
-  // segments among ordinary ones.
+  // segments among ordinary ones and ones that must show whole (their text
+  // appended to visible).
   std::string ConnectionString(const std::string& bare,
-                               const std::string& braced) {
+                               const std::string& braced,
+                               std::vector<std::string>* visible) {
     std::string text;
     int segments = 1 + Below(6);
     int secrets = 1 + Below(3);
@@ -249,6 +300,11 @@ class Generator {
         text += SecretKey() + "=" +
                 SecretValue(in_braces ? braced : bare, in_braces);
         --secrets;
+      } else if (Chance(40)) {
+        std::string shown;
+        text += VisibleSegment(false, &shown);
+        visible->push_back(shown);
+        --segments;
       } else {
         text += OtherSegment();
         --segments;
@@ -260,13 +316,42 @@ class Generator {
 
   // A user/password@dsn hoststring with the secret as its password.  A
   // secret with an '@' in it is followed by a data source part: without one
-  // its tail would be read as the data source name.
-  std::string PartsHoststring(const std::string& secret) {
-    std::string text = Chance(70) ? Word(1, 10) : "";
-    text += "/" + secret;
-    if (secret.find('@') != std::string::npos || Chance(70))
-      text += "@" + Word(0, 10) + (Chance(20) ? "@x/y" : "");
+  // its tail would be read as the data source name.  The user name (with an
+  // '=' in it at times, which makes the text read as a connection string)
+  // and the data source name after its last '@' must show whole.
+  std::string PartsHoststring(const std::string& secret,
+                              std::vector<std::string>* visible) {
+    std::string user = Chance(70) ? Word(1, 10) : "";
+    if (!user.empty() && Chance(20)) user += "=" + Word(1, 4);
+    if (!user.empty()) visible->push_back(user);
+    // Read as a connection string, the text's one segment must hold the
+    // password whole: no ';' in it then.
+    std::string password = secret;
+    if (user.find('=') != std::string::npos)
+      for (char& c : password)
+        if (c == ';') c = '.';
+    std::string text = user + "/" + password;
+    // A user name with an '=' is told from a path by the '@' that follows.
+    if (secret.find('@') != std::string::npos || Chance(70) ||
+        user.find('=') != std::string::npos) {
+      std::string dsn = Word(0, 10);
+      if (Chance(20)) dsn += "@x/" + Word(1, 4);
+      text += "@" + dsn;
+      std::string tail = dsn.substr(dsn.rfind('@') + 1);
+      if (!tail.empty()) visible->push_back(tail);
+    }
     return text;
+  }
+
+  // A user@dsn hoststring without a password, whose data source name holds
+  // '@' and '/': user and data source show whole.
+  std::string PasswordFreeHoststring(std::vector<std::string>* visible) {
+    std::string user = Word(1, 8);
+    std::string dsn = Word(1, 6) + (Chance(50) ? "@" + Word(1, 6) : "") +
+                      (Chance(50) ? "/" + Word(1, 6) : "");
+    visible->push_back(user);
+    visible->push_back(dsn);
+    return user + "@" + dsn;
   }
 
   // A connection string in which the secret stands after a password key
@@ -332,8 +417,7 @@ bool OpensBrace(const std::string& secret) {
 // part of it into the data source name, as a braced value or not.  Two
 // passwords of the same kind are masked alike.
 int PartsKind(const std::string& secret) {
-  return (!secret.empty() && secret[0] == '@') * 8 +
-         (secret.find_first_of(";=") != std::string::npos) * 4 +
+  return (secret.find_first_of(";=") != std::string::npos) * 4 +
          (secret.find('@') != std::string::npos) * 2 + OpensBrace(secret);
 }
 
@@ -369,8 +453,25 @@ enum Form {
   FORM_DAEMON_PATH,         // the secret in the daemon path, "@" hoststring
   FORM_CUT,                 // a connection string cut short, as at 255
   FORM_INNER,               // password=secret inside another key's value
+  FORM_NO_PASSWORD,         // a text without one: everything shows
   FORMS
 };
+
+// Every text that must show whole is in the masked text.
+void ExpectShown(const std::vector<std::string>& visible,
+                 const std::string& masked, const std::string& text) {
+  for (const std::string& whole : visible)
+    ASSERT_NE(masked.find(whole), std::string::npos)
+        << "shown  " << whole << "\ntext   " << text << "\nmasked " << masked;
+}
+
+// A password of the user/password@dsn form: one that starts with '@' is
+// read as no password at all, and cannot be written in this form.
+std::string PartsSecret(Generator* g) {
+  std::string secret = g->Secret(kPartsExtra);
+  if (secret[0] == '@') secret[0] = '0';
+  return secret;
+}
 
 TEST(MaskProperty, NoPartOfASecretIsEverShown) {
   const int kRounds = 3000;
@@ -382,7 +483,7 @@ TEST(MaskProperty, NoPartOfASecretIsEverShown) {
     int form = pick.Below(FORMS);
     for (int r = 0; r < 2; ++r) {
       if (form == FORM_PARTS_HOSTSTRING) {
-        secrets[r][0] = secrets[r][1] = pick.Secret(kPartsExtra);
+        secrets[r][0] = secrets[r][1] = PartsSecret(&pick);
       } else {
         secrets[r][0] = BareSecret(&pick);
         secrets[r][1] = pick.Secret(kBracedExtra);
@@ -395,16 +496,18 @@ TEST(MaskProperty, NoPartOfASecretIsEverShown) {
       const std::string& bare = secrets[r][0];
       const std::string& braced = secrets[r][1];
       std::string shown;
+      std::vector<std::string> visible;
+      std::string text;
       switch (form) {
         case FORM_CONNECTION_STRING: {
-          std::string text = g.ConnectionString(bare, braced);
+          text = g.ConnectionString(bare, braced, &visible);
           shown = Masked(text);
           ExpectHidden(bare, shown, text);
           ExpectHidden(braced, shown, text);
           break;
         }
         case FORM_KEYWORD_HOSTSTRING: {
-          std::string text = g.ConnectionString(bare, braced);
+          text = g.ConnectionString(bare, braced, &visible);
           if (g.Chance(50)) text += ";odbc_version = ODBC3";
           Built run = BuildAndMask(g.Chance(50) ? "" : "DSN=base", text);
           shown = run.masked + "\n" + run.built_masked;
@@ -413,35 +516,51 @@ TEST(MaskProperty, NoPartOfASecretIsEverShown) {
           break;
         }
         case FORM_PARTS_HOSTSTRING: {
-          std::string text = g.PartsHoststring(bare);
+          text = g.PartsHoststring(bare, &visible);
           Built run = BuildAndMask(g.Chance(50) ? "" : "DSN=base;PWD=x", text);
           shown = run.masked + "\n" + run.built_masked;
           ExpectHidden(bare, shown, text);
           break;
         }
         case FORM_DAEMON_PATH: {
-          std::string daemon = g.ConnectionString(bare, braced);
-          Built run = BuildAndMask(daemon, g.Chance(50) ? "@" : "/@");
-          shown = Masked(daemon) + "\n" + run.masked + "\n" + run.built_masked;
-          ExpectHidden(bare, shown, daemon);
-          ExpectHidden(braced, shown, daemon);
+          text = g.ConnectionString(bare, braced, &visible);
+          Built run = BuildAndMask(text, g.Chance(50) ? "@" : "/@");
+          shown = Masked(text) + "\n" + run.masked + "\n" + run.built_masked;
+          ExpectHidden(bare, shown, text);
+          ExpectHidden(braced, shown, text);
           break;
         }
         case FORM_INNER: {
-          std::string text = g.InnerConnectionString(braced);
+          text = g.InnerConnectionString(braced);
           shown = Masked(text);
           ExpectHidden(braced, shown, text);
           break;
         }
         case FORM_CUT: {
-          std::string text = g.ConnectionString(bare, braced);
+          std::vector<std::string> cut_away;
+          text = g.ConnectionString(bare, braced, &cut_away);
           text = text.substr(0, pick.Below(static_cast<int>(text.size()) + 1));
           shown = Masked(text);
           ExpectHidden(bare, shown, text);
           ExpectHidden(braced, shown, text);
           break;
         }
+        case FORM_NO_PASSWORD: {
+          if (g.Chance(50)) {
+            text = g.PasswordFreeHoststring(&visible);
+          } else {
+            for (int i = 1 + g.Below(4); i > 0; --i) {
+              std::string whole;
+              text += g.VisibleSegment(true, &whole) + (i > 1 ? ";" : "");
+              visible.push_back(whole);
+            }
+          }
+          Built run = BuildAndMask("", text);
+          shown = run.masked + "\n" + run.built_masked;
+          break;
+        }
       }
+      ExpectShown(visible, shown, text);
       if (testing::Test::HasFatalFailure()) return;
       masked[r] = shown;
     }

@@ -6,6 +6,8 @@
 // key (any case, blanks anywhere in the key, blanks before the value, plain
 // or in braces with "}}" escapes) between the prefix and suffix segments, or
 // as the password part of a user/password@dsn hoststring.
+// With FLAG_SHOWN a segment Database=<path> leads the text, made from the
+// suffix.
 // Properties: the masked text is the same whatever the secret's bytes are
 // (so none of them can show; only the bytes that end a value or a hidden run
 // stay), it never contains the secret unless the rest of
@@ -24,6 +26,8 @@ enum {
   FLAG_PARTS = 4,     // the user/password@dsn form
   FLAG_PASSWORD = 8,  // the key PASSWORD rather than PWD
   FLAG_NO_DSN = 16,   // user/password without @dsn
+  // 32 and 64: blanks before the value.
+  FLAG_SHOWN = 128,  // a path segment first, which must show whole
 };
 
 std::string Without(std::string text, const char* bytes) {
@@ -31,6 +35,12 @@ std::string Without(std::string text, const char* bytes) {
   for (char c : text)
     if (strchr(bytes, c) == nullptr) out += c;
   return out;
+}
+
+// A path where no password can stand: no ';', '=', '@' or braces, so that
+// no rule can find a password key or a user/password@dsn in it.
+std::string Path(const std::string& text) {
+  return "/" + Without(text, ";=@{}");
 }
 
 // The key in the case and with the blanks the pattern asks for: for each
@@ -89,6 +99,7 @@ std::string Compose(const Case& c, std::string secret) {
   if (!text.empty()) text += ";";
   text += c.key + "=" + c.blanks + value;
   if (!c.suffix.empty()) text += ";" + c.suffix;
+  if (c.flags & FLAG_SHOWN) text = "Database=" + Path(c.suffix) + ";" + text;
   return text;
 }
 
@@ -140,6 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string masked = Masked(text);
   std::string masked_other = Masked(other);
   FUZZ_CHECK(masked == masked_other);
+  // Everything where no password can stand shows whole.
+  if ((c.flags & FLAG_SHOWN) && !(c.flags & FLAG_PARTS))
+    FUZZ_CHECK(masked.find("Database=" + Path(c.suffix) + ";") == 0);
   std::string placed = Placed(c, secret);
   if (placed.size() >= 2 && masked_other.find(placed) == std::string::npos)
     FUZZ_CHECK(masked.find(placed) == std::string::npos);

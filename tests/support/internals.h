@@ -11,6 +11,8 @@
 #include "connect/connect.h"
 #include "control/control.h"
 #include "core/diag.h"
+#include "core/secrets.h"
+#include "core/segments.h"
 #include "core/state.h"
 #include "core/trace.h"
 #include "query/rows.h"
