@@ -63,8 +63,17 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
   zr_enter("zr_connect");
   zr_trace_masked("Hoststring", token, hoststring ? hoststring : "");
   if (zr_token_refused("zr_connect", token)) return 0;
+  // The exit text has no closing bracket, exactly as callers' trace readers
+  // know it.
   if (hoststring == nullptr || hoststring[0] == '\0')
     return zr_leave("zr_connect (ERR=empty hoststring", ZR_BAD_PARAMETER, 0);
+  // A connection string cut to its field would connect to another data
+  // source than the one named (the rest of a path, a later DSN segment).
+  if (!zr_connection_string_fits(hoststring))
+    return zr_leave(
+        "zr_connect (ERR=hoststring too long for the connection "
+        "string)",
+        ZR_BAD_PARAMETER, 0);
   token_slot& slot = token_table[token];
   // A token that is set up already is released first and connected anew;
   // its state then follows the new connect.

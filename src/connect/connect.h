@@ -18,6 +18,10 @@ int zr_check_adminspecial(const char* hoststring);
 // TRACE_DATA.
 int zr_mask_to(char* masked, int size, const char* text);
 void zr_trace_masked(const char* label, int token, const char* text);
+// 1 when the connection string that hoststring makes fits its field: a
+// keyword-form hoststring of at most 1024 characters, or UID, PWD and DSN
+// parts that come to at most 1024 characters written.
+int zr_connection_string_fits(const char* hoststring);
 
 // ---- Connecting (connect.cc, init_op.cc) ------------------------------------
 

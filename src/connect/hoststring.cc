@@ -16,7 +16,8 @@ const char* after(const char* text, size_t length) { return text + length; }
 
 // Appends "<key><value>" to the connection string at *position, preceded by
 // ';' when something stands before it; the text is cut at TEXT_LIMIT
-// characters and always terminated.
+// characters (zr_connect refuses a hoststring whose parts do not fit) and
+// always terminated.
 void put_part(char* destination, int* position, const char* key,
               const char* value, size_t length) {
   if (length == 0) return;
@@ -27,6 +28,13 @@ void put_part(char* destination, int* position, const char* key,
        p < after(value, length) && *position < TEXT_LIMIT; ++p)
     destination[(*position)++] = *p;
   destination[*position] = '\0';
+}
+
+// The length of the part "<key><value>" with its ';' (none for the first).
+size_t part_length(size_t key, size_t value, size_t* total) {
+  if (value == 0) return *total;
+  *total += (*total > 0 ? 1 : 0) + key + value;
+  return *total;
 }
 
 // The user/password@dsn form; an empty form leaves the base in place.
@@ -56,6 +64,18 @@ int zr_version_keyword(const char* segment, int length) {
   if (zr_reads(segment, n, "ODBC_VERSION=ODBC2", READ_BLANKS)) return 2;
   if (zr_reads(segment, n, "ODBC_VERSION=ODBC3", READ_BLANKS)) return 3;
   return 0;
+}
+
+int zr_connection_string_fits(const char* hoststring) {
+  if (keyword_form(hoststring))
+    return strnlen(hoststring, TEXT_LIMIT + 1) <= TEXT_LIMIT;
+  const size_t n = strlen(hoststring);
+  const zr_parts parts = zr_read_parts(hoststring, hoststring + n);
+  size_t total = 0;
+  part_length(4, parts.user_length, &total);
+  part_length(4, parts.password_length, &total);
+  part_length(4, parts.data_source_length, &total);
+  return total <= TEXT_LIMIT;
 }
 
 int zr_get_driver_version(char* destination, const char* source, int limit) {

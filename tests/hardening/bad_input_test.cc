@@ -223,6 +223,55 @@ TEST(NullArguments, RowCallsWriteNothing) {
 
 // ---- zr_connect ----------------------------------------------------------
 
+// A hoststring whose connection string would not fit its 1024 characters is
+// refused, on the token's earlier connection, before anything changes: cut
+// to fit, it would name another database (here the fixture's, in place of
+// "<fixture>_other") and the rows would come from there.
+TEST(BadHoststrings, TooLongForTheConnectionStringIsRefused) {
+  const std::string db = ZR_SQLITE_DSN_DB;
+  auto padded = [&](size_t total, const std::string& tail) {
+    std::string head = "DRIVER=SQLite3;XPAD=";
+    return head + Repeat('x', total - head.size() - tail.size()) + tail;
+  };
+  struct Case {
+    std::string hoststring;
+    int ok;
+  } cases[] = {
+      {padded(1030, ";Database=" + db + "_other"), 0},
+      {padded(1024, ";Database=" + db), 1},
+      {padded(1025, ";Database=" + db), 0},
+      // UID=<user>;DSN=zrlite: 1024 characters fit, 1025 do not.
+      {Repeat('u', 1024 - 15) + "@zrlite", 1},
+      {Repeat('u', 1025 - 15) + "@zrlite", 0},
+      {"u/" + Repeat('p', 1025 - 17) + "@zrlite", 0},
+  };
+  int token = Init();
+  ASSERT_EQ(1, zr_connect(token, "DSN=zrlite"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hoststring.substr(0, 24) + "... (" +
+                 std::to_string(c.hoststring.size()) + ")");
+    zr_traceon(TRACE_CALLS);
+    int ok = -1;
+    Output output =
+        Traced([&] { ok = zr_connect(token, c.hoststring.c_str()); });
+    zr_traceoff();
+    EXPECT_EQ(c.ok, ok) << zr_qerr();
+    if (c.ok) {
+      EXPECT_EQ(ZR_OK, zr_qern());
+      continue;
+    }
+    EXPECT_EQ(ZR_BAD_PARAMETER, zr_qern());
+    EXPECT_EQ(output.err,
+              (Lines{"Entering zr_connect",
+                     "Leaving  zr_connect (ERR=hoststring too long for the "
+                     "connection string)"}));
+    // The token keeps the connection it had.
+    EXPECT_EQ(1, zr_send(token, "SELECT id FROM items ORDER BY id"));
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), AllRows(token));
+  }
+  zr_exit();
+}
+
 TEST(BadHoststrings, OverLongNullAndHighBytes) {
   const std::string tail = Repeat('y', kMegabyte);
   struct Case {
@@ -230,15 +279,15 @@ TEST(BadHoststrings, OverLongNullAndHighBytes) {
     int ok;
     int status;
   } cases[] = {
-      // Keyword form: cut at 1024 characters; what is left still connects.
-      {"DSN=zrlite;X=" + tail, 1, ZR_OK},
-      {"DSN=AdminSpecial;" + tail, 1, ZR_OK},
-      // user/password@dsn parts cut at 1024: the DSN part is lost.
-      {Repeat('u', kMegabyte) + "@zrlite", 0, ZR_ODBC_ERROR},
-      {"u/" + Repeat('p', kMegabyte) + "@zrlite", 0, ZR_ODBC_ERROR},
-      {"@" + Repeat('n', kMegabyte), 0, ZR_ODBC_ERROR},
-      {Repeat(';', kMegabyte), 0, ZR_ODBC_ERROR},
-      {Repeat('=', kMegabyte), 0, ZR_ODBC_ERROR},
+      // Too long for the connection string, in either form: refused, never
+      // cut into another text.
+      {"DSN=zrlite;X=" + tail, 0, ZR_BAD_PARAMETER},
+      {"DSN=AdminSpecial;" + tail, 0, ZR_BAD_PARAMETER},
+      {Repeat('u', kMegabyte) + "@zrlite", 0, ZR_BAD_PARAMETER},
+      {"u/" + Repeat('p', kMegabyte) + "@zrlite", 0, ZR_BAD_PARAMETER},
+      {"@" + Repeat('n', kMegabyte), 0, ZR_BAD_PARAMETER},
+      {Repeat(';', kMegabyte), 0, ZR_BAD_PARAMETER},
+      {Repeat('=', kMegabyte), 0, ZR_BAD_PARAMETER},
       {"", 0, ZR_BAD_PARAMETER},
       // Bytes above 127 pass through as they are.
       {"DSN=zr\xe9lite", 0, ZR_ODBC_ERROR},
