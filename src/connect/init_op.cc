@@ -3,6 +3,11 @@
 // manager's version report.
 #include <string.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "connect/connect.h"
 #include "core/diag.h"
 #include "core/platform.h"
@@ -16,6 +21,21 @@ SQLPOINTER integer_value(int value) {
 }
 
 }  // namespace
+
+int zr_name_driver_trace_file() {
+  const char* name = zr_state.driver_trace_file;
+  if (name[0] == '\0') return 0;
+#if !defined(_WIN32)
+  // The driver manager opens the file by name and appends: created here
+  // first, when missing, it is the user's alone.
+  int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
+#endif
+  // The driver manager's answer changes nothing.
+  SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACEFILE,
+                    zr_state.driver_trace_file, SQL_NTS);
+  return 1;
+}
 
 // Asks the driver manager one version text into buffer (30 bytes offered)
 // and writes its trace line; "?" when there is no answer.
@@ -55,13 +75,12 @@ int zr_init_op(int token) {
   if (rc != SQL_SUCCESS)
     return zr_leave("zr_init_op (ERR=Cannot set ODBC version)", ZR_ODBC_ERROR,
                     ZR_DETAIL_ODBC_VERSION);
-  if (zr_state.first_init == 1 && zr_state.driver_tracing == 1) {
-    // The driver manager's tracing as a whole; its answers change nothing.
-    SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACEFILE,
-                      zr_state.driver_trace_file, SQL_NTS);
+  // The driver manager's tracing as a whole; its answers change nothing.
+  // driver_tracing is 1 at the start-up only with a file named.
+  if (zr_state.first_init == 1 && zr_state.driver_tracing == 1 &&
+      zr_name_driver_trace_file())
     SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACE,
                       integer_value(zr_state.driver_tracing), SQL_IS_INTEGER);
-  }
   SQLHDBC hdbc = SQL_NULL_HDBC;
   rc = zr_checked(token, SQL_HANDLE_DBC, ZR_NO_DIAGNOSTICS,
                   SQLAllocHandle(SQL_HANDLE_DBC, slot.henv, &hdbc));

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "connect/connect.h"
 #include "core/diag.h"
 #include "core/state.h"
 #include "core/trace.h"
@@ -33,6 +34,10 @@ ZR_API int ZR_CALL zr_tog_comp(int token) {
 ZR_API int ZR_CALL zr_tog_trace(int token) {
   zr_enter("zr_tog_trace");
   if (zr_token_refused("zr_tog_trace", token)) return 0;
+  // Switched on only into the file the library names.
+  if (zr_state.driver_tracing != 1 && !zr_name_driver_trace_file())
+    return zr_leave("zr_tog_trace (ERR=no driver trace file named)",
+                    ZR_ODBC_ERROR, ZR_DETAIL_TRACE);
   zr_state.driver_tracing = zr_state.driver_tracing == 1 ? 0 : 1;
   SQLRETURN rc = zr_checked(
       token, SQL_HANDLE_DBC, ZR_NO_DIAGNOSTICS,

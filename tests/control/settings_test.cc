@@ -4,6 +4,8 @@
 // driver.
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -311,31 +313,63 @@ TEST(TogTrace, SwitchesTheTracingThatStartUpSwitchedOn) {
   EXPECT_EQ(Count(trace, "SELECT 'mark_on_again'"), 1);
 }
 
-TEST(TogTrace, SwitchesOnIntoTheFileTheDriverManagerHas) {
+// Without a file named in ODBC_DRIVER_TRACE_FILE the toggle never switches
+// the driver manager's tracing on, not even into a file the host gave the
+// driver manager itself: refused, and nothing changes.
+TEST(TogTrace, NoFileNamedIsRefused) {
   const std::string file = TestFile(".sql.log");
   DmTraceFile(file);
   int token = Connected("DSN=zrlite");
   ASSERT_EQ(zr_test::State().driver_tracing, 0);
-  Mark(token, "mark_before");
-  ASSERT_EQ(zr_tog_trace(token), 1);
-  EXPECT_EQ(zr_test::State().driver_tracing, 1);
-  Mark(token, "mark_while_on");
-  ASSERT_EQ(zr_tog_trace(token), 1);
+  zr_traceon(TRACE_CALLS);
+  Output o = Traced([&] { EXPECT_EQ(zr_tog_trace(token), 0); });
+  zr_traceoff();
+  EXPECT_EQ(o.err, (Lines{"Entering zr_tog_trace",
+                          "Leaving  zr_tog_trace (ERR=no driver trace file "
+                          "named)"}));
+  EXPECT_EQ(zr_qern(), ZR_ODBC_ERROR);
+  EXPECT_EQ(zr_test::State().status_detail, ZR_DETAIL_TRACE);
   EXPECT_EQ(zr_test::State().driver_tracing, 0);
-  Mark(token, "mark_after");
+  Mark(token, "mark_after_refusal");
   zr_close(token);
+  EXPECT_EQ(Count(ReadFile(file), "mark_after_refusal"), 0);
+}
 
-  const std::string trace = ReadFile(file);
-  EXPECT_EQ(Count(trace, "mark_before"), 0);
-  EXPECT_EQ(Count(trace, "SELECT 'mark_while_on'"), 1);
-  EXPECT_EQ(Count(trace, "mark_after"), 0);
+// The file the library names is created with mode 0600 when missing,
+// whether the first connect or the toggle switches tracing on, and the
+// driver manager's own file gets nothing.
+TEST(TogTrace, NamedFileCreatedPrivate) {
+  const std::string other = TestFile(".other.log");
+  for (bool by_toggle : {false, true}) {
+    SCOPED_TRACE(by_toggle ? "switched on by zr_tog_trace" : "by the connect");
+    const std::string file = TestFile(by_toggle ? ".toggle.log" : ".init.log");
+    unlink(file.c_str());
+    ASSERT_EQ(setenv("ODBC_DRIVER_TRACE_FILE", file.c_str(), 1), 0);
+    DmTraceFile(other);
+    int token = NewToken();
+    if (by_toggle) {
+      ASSERT_EQ(zr_tog_trace(token), 1);  // off, before any connect
+      DmTraceFile(other);
+      ASSERT_EQ(zr_tog_trace(token), 1);  // on again
+    }
+    ASSERT_EQ(zr_connect(token, "DSN=zrlite"), 1);
+    Mark(token, "mark_traced");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    zr_exit();
+    EXPECT_EQ(Count(ReadFile(file), "SELECT 'mark_traced'"), 1);
+    unlink(file.c_str());
+  }
+  EXPECT_EQ(Count(ReadFile(other), "mark_traced"), 0);
 }
 
 TEST(TogTrace, FlipsOnEveryCallThroughAnyActiveToken) {
-  DmTraceFile(TestFile(".sql.log"));
+  ASSERT_EQ(setenv("ODBC_DRIVER_TRACE_FILE", TestFile(".sql.log").c_str(), 1),
+            0);
   const int open = NewToken();
   const int special = Connected("AdminSpecial");
-  const int expected[] = {1, 0, 1, 0};
+  const int expected[] = {0, 1, 0, 1};
   const int tokens[] = {open, special, special, open};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(zr_tog_trace(tokens[i]), 1);
@@ -348,9 +382,9 @@ TEST(TogTrace, FlipsOnEveryCallThroughAnyActiveToken) {
 
 TEST(TogTrace, RefusedTokenLeavesFlagAndTracingAlone) {
   const std::string file = TestFile(".sql.log");
-  DmTraceFile(file);
-  int token = Connected("DSN=zrlite");
-  ASSERT_EQ(zr_tog_trace(token), 1);  // on
+  ASSERT_EQ(setenv("ODBC_DRIVER_TRACE_FILE", file.c_str(), 1), 0);
+  int token = Connected("DSN=zrlite");  // on from the connect
+  ASSERT_EQ(zr_test::State().driver_tracing, 1);
   for (int refused : {256, 0, token + 1}) {
     EXPECT_EQ(zr_tog_trace(refused), 0);
     EXPECT_EQ(zr_qern(), ZR_BAD_TOKEN);

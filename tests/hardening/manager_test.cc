@@ -52,8 +52,13 @@ int ConnectFails() {
   int token = NewToken();
   return token ? zr_connect(token, kSqlite) : -1;
 }
+// With a trace file named, the start-up counts the driver manager's tracing
+// as on, and the toggle, before any connect, asks the driver manager to
+// switch it off.
 int TogTraceFails() {
-  int token = Connected();
+  setenv("ODBC_DRIVER_TRACE_FILE", TestFileOf("hardening", ".sql.log").c_str(),
+         1);
+  int token = NewToken();
   return token ? zr_tog_trace(token) : -1;
 }
 
@@ -116,8 +121,8 @@ TEST_P(Refused, RecordsItsStatusAndLeaksNothing) {
     EXPECT_EQ(zr_connect(1, kSqlite), 1) << zr_qerr();
   }
   if (r.detail == ZR_DETAIL_TRACE) {
-    // The library's flag flipped all the same, so zr_exit switches off.
-    EXPECT_EQ(zr_test::State().driver_tracing, 1);
+    // The library's flag flipped all the same, from the start-up's on.
+    EXPECT_EQ(zr_test::State().driver_tracing, 0);
   }
   zr_exit();
   EXPECT_EQ(manager_seam::HandlesOut(), 0);
