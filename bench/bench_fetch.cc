@@ -480,9 +480,13 @@ void FetchPairs(benchmark::State& state, Workload w, bool trace_data) {
   if (trace_data) {
     fflush(stderr);
     saved_err = dup(2);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(null);
+    // The trace into a file, as a user who keeps it writes it.
+    const char* dir = getenv("ZR_BENCH_DIR");
+    std::string path = std::string(dir ? dir : "/tmp") + "/trace-data.log";
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file < 0) Fail("trace file", path);
+    dup2(file, 2);
+    close(file);
     zr_traceon(TRACE_DATA);
   }
   RunPairs(

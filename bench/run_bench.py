@@ -621,7 +621,7 @@ def table(entries, results, peers, aa):
             per_row = r["library_ms"] * 1e6 / units
             per_value = r["library_ms"] * 1e6 / r["values"]
             if kind == "fetch_trace_data":
-                label += ", TRACE_DATA on (for the record)"
+                label += ", TRACE_DATA on, trace to a file (target 1.5)"
         if r["extra_allocs_min"] == r["extra_allocs_max"]:
             extra = "%d" % r["extra_allocs_max"]
         else:

@@ -17,15 +17,22 @@
  * the library and stay valid until the library writes them again.
  *
  * Trace lines go to standard error, ODBC diagnostic records to standard
- * output; writing them never raises SIGPIPE, and a stream whose reader has
+ * output, each line whole by one write, with nothing left in a stdio
+ * buffer; writing them never raises SIGPIPE, and a stream whose reader has
  * gone changes nothing.  The first zr_init opens /dev/null on any of the
  * descriptors 0, 1 and 2 that is closed, so that no driver's socket or file
- * takes their place.  Three environment variables, read by the first
+ * takes their place, and takes the files on 1 and 2 as the host's streams.
+ * Should the host close or replace one later, the library writes to it only
+ * while it is that file or another terminal, pipe or file opened for
+ * writing only; never to a socket or a file opened for reading too (a
+ * driver's connection or database that took the free descriptor).  Three environment variables, read by the first
  * zr_init, configure the library:
  *   ODBC_LIBRARY_TRACE      '0'..'4' switches on that one trace switch; any
  *                           other value (empty included) switches on all five.
- *   ODBC_DRIVER_TRACE_FILE  the driver manager traces into this file from the
- *                           first zr_connect after the starting zr_init.
+ *   ODBC_DRIVER_TRACE_FILE  the driver manager traces into this file (created
+ *                           with mode 0600 when missing) from the first
+ *                           zr_connect after the starting zr_init; without
+ *                           it the library never switches that tracing on.
  *   ODBC_TIMEOUT_VALUE      seconds (a number above 0) for the login and
  *                           connection timeouts of every connect and the
  *                           query timeout of every statement; drivers that
@@ -142,12 +149,20 @@ ZR_API int ZR_CALL zr_init(const char* node_name, const char* daemon_path,
  * The connect is made once and never prompts (SQL_DRIVER_NOPROMPT): what the
  * driver needs must be in the connection string or the data source, and a
  * refused connect comes back with the driver's or the server's own reason.
- * Passwords are never shown in the trace.
+ * Passwords are never shown in the trace: every character that may belong
+ * to one shows as asterisks, while paths, user names and data source names
+ * show whole where no password can stand.
  *
  * Returns 1 with ZR_OK when connected, else 0 with:
  *   ZR_BAD_TOKEN        library not initialised, token outside 1..255, or
  *                       the token is not active;
- *   ZR_BAD_PARAMETER    an empty or null hoststring;
+ *   ZR_BAD_PARAMETER    an empty or null hoststring; or one too long for
+ *                       the connection string: a hoststring with a ';' or
+ *                       '=' of more than 1024 characters, or UID=, PWD= and
+ *                       DSN= parts of more than 1024 in all (exit line
+ *                       "zr_connect (ERR=hoststring too long for the
+ *                       connection string)"; nothing changes, the token
+ *                       keeps an earlier connection);
  *   ZR_ODBC_ERROR (2)   the driver manager refused the ODBC version;
  *   ZR_ODBC_ERROR (1)   the connection or statement handle was not allocated;
  *   ZR_NO_DATA_YET      the driver answered SQL_NO_DATA (no connection);
@@ -290,9 +305,14 @@ ZR_API int ZR_CALL zr_delimiter(int token, const char* text);
 ZR_API int ZR_CALL zr_tog_comp(int token);
 
 /* zr_tog_trace: switches the driver manager's own tracing on when it is off
- * and off when it is on, for the whole process.
- * Returns 1 with ZR_OK, else 0 with ZR_BAD_TOKEN or with ZR_ODBC_ERROR (4)
- * when the driver manager refused (the library's flag flips all the same). */
+ * and off when it is on, for the whole process.  It is switched on only
+ * into the file ODBC_DRIVER_TRACE_FILE named at the start-up (created with
+ * mode 0600 when missing), never into the driver manager's default file,
+ * which every user of the machine may read.
+ * Returns 1 with ZR_OK, else 0 with ZR_BAD_TOKEN, or with ZR_ODBC_ERROR (4)
+ * when the driver manager refused (the library's flag flips all the same) or
+ * when switching on with no file named (exit line "zr_tog_trace (ERR=no
+ * driver trace file named)"; nothing changes). */
 ZR_API int ZR_CALL zr_tog_trace(int token);
 
 /* zr_server_vsn: the version text of the token's ODBC driver (SQL_DRIVER_VER,
