@@ -1,8 +1,10 @@
 #!/bin/sh
 # check_pages.sh ZRSQL HEADER ZRSQL_PAGE LIBRARY_PAGE - the pages render with
 # `man -l`; every option that `ZRSQL --help` lists (short and long form)
-# appears in ZRSQL_PAGE, and every entry point that HEADER declares with
-# ZR_API appears in LIBRARY_PAGE.
+# appears in ZRSQL_PAGE, and so does every environment variable of its help
+# and of HEADER, with the words of HEADER for ODBC_TIMEOUT_VALUE (also in
+# the help); every entry point that HEADER declares with ZR_API appears in
+# LIBRARY_PAGE.
 set -u
 zrsql=$1 header=$2 zrsql_page=$3 library_page=$4
 status=0
@@ -37,6 +39,29 @@ for option in $options; do
   has "$zrsql_text" "$option" || { echo "FAILED: zrsql(1) lacks $option"; status=1; }
 done
 
+# The environment variables: the help's (its Environment: lines) and the
+# header's, each in zrsql(1).
+flat() { tr '\n' ' ' | sed 's/[[:space:]*]\{1,\}/ /g'; }
+variables=$( (printf '%s\n' "$help" |
+  sed -n '/^Environment:/,/^$/s/^  \([A-Z][A-Z_]*\) .*/\1/p'
+  sed -n 's/^ \*   \(ODBC_[A-Z_]*\) .*/\1/p' "$header") | sort -u)
+nvariables=0
+for variable in $variables; do
+  nvariables=$((nvariables + 1))
+  has "$zrsql_text" "$variable" || { echo "FAILED: zrsql(1) lacks $variable"; status=1; }
+done
+# What ODBC_TIMEOUT_VALUE bounds, in the header's words, up to its ';'.
+timeout=$(flat <"$header" | sed -n 's/.* ODBC_TIMEOUT_VALUE \([^;]*\);.*/\1/p')
+[ -n "$timeout" ] || { echo "FAILED: no ODBC_TIMEOUT_VALUE in the header"; status=1; }
+for where in "zrsql --help" "zrsql(1)"; do
+  case $where in
+  zrsql\(1\)) text=$zrsql_text ;;
+  *) text=$help ;;
+  esac
+  printf '%s' "$text" | flat | grep -qiF "ODBC_TIMEOUT_VALUE $timeout" ||
+    { echo "FAILED: $where does not say of ODBC_TIMEOUT_VALUE: $timeout"; status=1; }
+done
+
 calls=$(tr '\n' ' ' <"$header" |
   grep -o 'ZR_API[^;(]*ZR_CALL[[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(' |
   sed 's/.*ZR_CALL[[:space:]]*\([A-Za-z_][A-Za-z0-9_]*\).*/\1/' | sort -u)
@@ -47,5 +72,5 @@ for call in $calls; do
 done
 [ "$ncalls" -eq 21 ] || { echo "FAILED: $ncalls entry points in the header"; status=1; }
 
-[ $status -eq 0 ] && echo "ok: $count options in zrsql(1), $ncalls calls in zorvel2(3)"
+[ $status -eq 0 ] && echo "ok: $count options and $nvariables variables in zrsql(1), $ncalls calls in zorvel2(3)"
 exit $status
