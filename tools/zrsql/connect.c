@@ -10,19 +10,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#ifdef _WIN32
-#include <io.h>
-#define is_terminal(stream) _isatty(_fileno(stream))
-#else
-#include <unistd.h>
-#define is_terminal(stream) isatty(fileno(stream))
-#endif
-
 #include "answer.h"
 #include "interrupt.h"
 #include "output.h"
 #include "password.h"
 #include "report.h"
+#include "terminal.h"
 #include "zorvel2.h"
 
 /* 1 when text holds word, in any case. */

@@ -12,16 +12,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#ifdef _WIN32
-#include <io.h>
-#define is_terminal(stream) _isatty(_fileno(stream))
-#else
-#include <unistd.h>
-#define is_terminal(stream) isatty(fileno(stream))
-#endif
-
 #include "format.h"
 #include "password.h"
+#include "terminal.h"
 #include "zorvel2.h"
 
 static const char usage_text[] =

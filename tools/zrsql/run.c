@@ -17,10 +17,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#define is_terminal(stream) _isatty(_fileno(stream))
-#else
-#include <unistd.h>
-#define is_terminal(stream) isatty(fileno(stream))
 #endif
 
 #include "answer.h"
@@ -29,6 +25,7 @@
 #include "interactive.h"
 #include "interrupt.h"
 #include "output.h"
+#include "terminal.h"
 #include "zorvel2.h"
 
 static double now_ms(void) {
