@@ -16,7 +16,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/zorvel2.h
 # The Fortran module comes as source: a caller compiles it with its own
 # compiler, whose module files no other compiler reads.
 install(FILES ${PROJECT_SOURCE_DIR}/include/zorvel2.f90
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} OPTIONAL)
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 if(TARGET zrsql)
   # zrsql finds the library beside it, wherever the prefix is.
