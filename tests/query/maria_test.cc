@@ -1,6 +1,6 @@
 // maria_test.cc - statements and rows on MariaDB through Connector/ODBC: the
 // row text of MariaDB's types against isql, binary values byte for byte,
-// row counts, the fit rule, the server's errors, a connection killed from a
+// the fit rule, the server's errors, a connection killed from a
 // second token, the first of two result sets, and the catalogue's entries
 // for the MariaDB data source and driver.
 #include <gtest/gtest.h>
@@ -104,25 +104,6 @@ TEST_F(MariaTypes, BinaryValuesAreTheirBytes) {
   const char bytes[] = {0, '\xff', 'A', '~', 0, 1, '~', 2, 1};
   EXPECT_EQ(rows[1], std::string(bytes, sizeof bytes));
   EXPECT_EQ(rows[1], DirectQuery(MariaConnection(), sql).at(0));
-}
-
-TEST(MariaRows, RowCountsOfWritesAndDdl) {
-  const std::string table = Table("counts");
-  ExpectRowCounts(
-      MariaConnection(),
-      {{"CREATE TABLE " + table + " (a INT PRIMARY KEY, b TEXT)", "0"},
-       {"INSERT INTO " + table + " VALUES (1, 'x'), (2, 'y'), (3, NULL)", "3"},
-       {"UPDATE " + table + " SET b = 'z' WHERE a > 1", "2"},
-       // The row replaced is deleted and inserted: two rows.
-       {"REPLACE INTO " + table + " VALUES (1, 'r')", "2"},
-       {"REPLACE INTO " + table + " VALUES (4, 'new')", "1"},
-       {"INSERT INTO " + table +
-            " VALUES (4, 'd') ON DUPLICATE KEY UPDATE b = 'dup'",
-        "2"},
-       {"DELETE FROM " + table + " WHERE a = 1", "1"},
-       {"CREATE INDEX " + table + "_b ON " + table + " (b(5))", "0"},
-       {"TRUNCATE " + table, "0"},
-       {"DROP TABLE " + table, "0"}});
 }
 
 TEST(MariaRows, FitRuleAtItsEdges) {

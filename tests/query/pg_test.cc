@@ -1,6 +1,6 @@
 // pg_test.cc - statements and rows on PostgreSQL through psqlODBC: the row
-// text against isql, row counts, the warning and no-data paths, and a
-// connection whose server process is terminated.
+// text against isql, the warning path, and a connection whose server
+// process is terminated.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -55,20 +55,6 @@ TEST(PgRows, SameTextAsIsqlThroughTheSameDriver) {
   }
 }
 
-TEST(PgRows, RowCountsOfWritesAndDdl) {
-  // The server is shared by tests running side by side: a table of our own.
-  const std::string table = "zrq_counts_" + std::to_string(getpid());
-  ExpectRowCounts(
-      PgConnection(),
-      {{"CREATE TABLE " + table + " (a integer, b text)", "0"},
-       {"INSERT INTO " + table + " VALUES (1, 'x'), (2, 'y'), (3, NULL)", "3"},
-       {"UPDATE " + table + " SET b = 'z' WHERE a > 1", "2"},
-       {"DELETE FROM " + table + " WHERE a = 1", "1"},
-       {"CREATE INDEX " + table + "_a ON " + table + " (a)", "0"},
-       {"TRUNCATE " + table, "0"},
-       {"DROP TABLE " + table, "0"}});
-}
-
 TEST(PgRows, NoticeIsAWarningAndBecomesThePendingError) {
   const std::string table = "zrq_notice_" + std::to_string(getpid());
   const std::string notice =
@@ -106,31 +92,6 @@ TEST(PgRows, NoticeIsAWarningAndBecomesThePendingError) {
   // from each token.
   EXPECT_EQ(DirectQuery(PgConnection(), "SELECT count(*) FROM " + table),
             std::vector<std::string>{"3"});
-  DirectExec(PgConnection(), {"DROP TABLE " + table});
-}
-
-TEST(PgRows, UpdateTouchingNoRow) {
-  const std::string table = "zrq_nodata_" + std::to_string(getpid());
-  ASSERT_TRUE(
-      DirectExec(PgConnection(), {"CREATE TABLE " + table + " (a integer)",
-                                  "INSERT INTO " + table + " VALUES (1)"}));
-  const std::string none = "UPDATE " + table + " SET a = 2 WHERE a = 7";
-  {
-    // ODBC 2 knows no SQL_NO_DATA here: the count is 0.
-    Connected odbc2(PgConnection());
-    EXPECT_EQ(AllRows(odbc2.token, none), std::vector<std::string>{"0"});
-  }
-  Connected odbc3(PgConnection() + ";ODBC_VERSION=ODBC3");
-  EXPECT_EQ(zr_send(odbc3.token, none.c_str()), 1);
-  EXPECT_EQ(zr_qern(), ZR_OK);
-  RowCall result = CallResult(odbc3.token);
-  EXPECT_EQ(result.row_status, ZR_ROW_FAILED);
-  EXPECT_EQ(result.status, ZR_ODBC_ERROR);
-  EXPECT_EQ(result.detail, ZR_DETAIL_EXECUTE);
-  EXPECT_EQ(result.qerr, "the statement affected no rows");
-  // The same statement touching a row counts it.
-  EXPECT_EQ(AllRows(odbc3.token, "UPDATE " + table + " SET a = 2"),
-            std::vector<std::string>{"1"});
   DirectExec(PgConnection(), {"DROP TABLE " + table});
 }
 

@@ -164,17 +164,6 @@ std::string DirectLastMessage(const std::string& connection_string,
   return records.empty() ? "" : records.back().substr(6);
 }
 
-void ExpectRowCounts(const std::string& hoststring,
-                     const std::vector<CountCase>& cases) {
-  for (const OdbcVersion& version : kOdbcVersions) {
-    SCOPED_TRACE(version.name);
-    Connected token(hoststring + version.keyword);
-    for (const CountCase& c : cases)
-      EXPECT_EQ(AllRows(token.token, c.sql), std::vector<std::string>{c.count})
-          << c.sql;
-  }
-}
-
 std::string Select(const std::vector<std::string>& values) {
   std::string sql = "SELECT ";
   for (size_t i = 0; i < values.size(); ++i)

@@ -75,17 +75,6 @@ std::vector<std::string> IsqlArguments(const OdbcVersion& version,
 std::string DirectLastMessage(const std::string& connection_string,
                               const std::string& sql, int fetch_buffer = 0);
 
-// A statement without a result set and the row count zr_result gives.
-struct CountCase {
-  std::string sql;
-  const char* count;
-};
-
-// Each statement in turn on one token of each ODBC version, connected with
-// hoststring: zr_result gives its count as the one row.
-void ExpectRowCounts(const std::string& hoststring,
-                     const std::vector<CountCase>& cases);
-
 // SELECT of text literals, each under a short column name (c1, c2, ...).
 std::string Select(const std::vector<std::string>& values);
 

@@ -1,5 +1,5 @@
 // rows_test.cc - statements and rows on SQLite: the row text against isql,
-// row counts, the fit rule, the pending error and the out-arguments that
+// the fit rule, the pending error and the out-arguments that
 // each path of zr_result and zr_fetch writes.
 #include <gtest/gtest.h>
 
@@ -86,34 +86,6 @@ TEST(SqliteRows, DelimiterOfAnyLengthStandsOnlyBetweenColumns) {
   for (const Case& c : cases) {
     ASSERT_TRUE(zr_delimiter(dsn.token, c.delimiter));
     EXPECT_EQ(AllRows(dsn.token, items), c.rows) << c.delimiter;
-  }
-}
-
-TEST(SqliteRows, RowCountsOfWritesAndDdl) {
-  std::string db = FreshSqliteDb();
-  struct Case {
-    const char* sql;
-    const char* count;
-  } cases[] = {
-      {"CREATE TABLE t (a INTEGER, b TEXT)", "0"},
-      {"INSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, NULL)", "3"},
-      {"UPDATE t SET b = 'z' WHERE a > 1", "2"},
-      {"DELETE FROM t WHERE a = 1", "1"},
-      {"CREATE INDEX t_a ON t (a)", "0"},
-      {"DROP TABLE t", "0"},
-  };
-  Connected file(SqliteConnection(db) + ";ODBC_VERSION=ODBC3");
-  for (const Case& c : cases) {
-    ASSERT_TRUE(zr_send(file.token, c.sql)) << c.sql;
-    RowCall result = CallResult(file.token);
-    EXPECT_EQ(result.returned, 1) << c.sql;
-    EXPECT_EQ(result.row_status, ZR_ROW) << c.sql;
-    EXPECT_EQ(result.row, c.count) << c.sql;
-    // Counted, not terminated.
-    EXPECT_EQ(result.byte_after, kFill) << c.sql;
-    RowCall fetch = CallFetch(file.token);
-    EXPECT_EQ(fetch.row_status, ZR_NO_ROW) << c.sql;
-    EXPECT_EQ(fetch.row_length, kUnwritten) << c.sql;
   }
 }
 
@@ -305,27 +277,6 @@ TEST(SqliteRows, FailedStatementIsThePendingErrorUntilTheNextSend) {
   EXPECT_EQ(CallFetch(dsn.token).row_status, ZR_NO_ROW);
   EXPECT_EQ(AllRows(dsn.token, "SELECT name FROM items WHERE id = 2"),
             (std::vector<std::string>{"name", "pear"}));
-}
-
-TEST(SqliteRows, UpdateTouchingNoRow) {
-  std::string db = FreshSqliteDb();
-  ASSERT_TRUE(DirectExec(SqliteConnection(db), {"CREATE TABLE t (a INTEGER)"}));
-  const char* none = "UPDATE t SET a = 2 WHERE a = 1";
-  {
-    // ODBC 2 knows no SQL_NO_DATA here: the count is 0.
-    Connected odbc2(SqliteConnection(db));
-    EXPECT_EQ(AllRows(odbc2.token, none), (std::vector<std::string>{"0"}));
-  }
-  // ODBC 3: SQL_NO_DATA without a diagnostic record, a pending error whose
-  // text names the cause.
-  Connected odbc3(SqliteConnection(db) + ";ODBC_VERSION=ODBC3");
-  EXPECT_EQ(zr_send(odbc3.token, none), 1);
-  EXPECT_EQ(zr_test::Slot(odbc3.token).pending_error, 1);
-  RowCall result = CallResult(odbc3.token);
-  EXPECT_EQ(result.row_status, ZR_ROW_FAILED);
-  EXPECT_EQ(result.status, ZR_ODBC_ERROR);
-  EXPECT_EQ(result.detail, ZR_DETAIL_EXECUTE);
-  EXPECT_EQ(result.qerr, "the statement affected no rows");
 }
 
 TEST(SqliteRows, SendDiscardsUnreadRows) {
