@@ -166,8 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullTrace, testing::ValuesIn(kTraceCases),
                            return std::string(info.param.name);
                          });
 
-// ---- The forms of hoststring
-// --------------------------------------------------
+// ---- The forms of hoststring ------------------------------------------------
 
 // What a connected token holds.
 void ExpectConnected(int token) {
@@ -238,8 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Forms, testing::ValuesIn(kFormCases),
                            return std::string(info.param.name);
                          });
 
-// ---- Failures of the real driver manager
-// --------------------------------------
+// ---- Failures of the real driver manager ------------------------------------
 
 struct FailureCase {
   const char* name;
@@ -294,8 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::ValuesIn(kFailureCases),
                            return std::string(info.param.name);
                          });
 
-// ---- Refusals
-// -----------------------------------------------------------------
+// ---- Refusals ---------------------------------------------------------------
 
 struct RefusalCase {
   const char* name;
@@ -361,8 +358,7 @@ TEST(Refusals, EmptyHoststringStatusText) {
   EXPECT_STREQ(zr_qerr(), "Unknown error number : -7\n");
 }
 
-// ---- The catalogue pseudo data source
-// -----------------------------------------
+// ---- The catalogue pseudo data source ---------------------------------------
 
 class AdminSpecial : public testing::TestWithParam<const char*> {};
 
@@ -401,8 +397,7 @@ INSTANTIATE_TEST_SUITE_P(Hoststrings, AdminSpecial,
                          testing::Values("AdminSpecial",
                                          "UID=x;dsn = Admin Special"));
 
-// ---- A second connect on the same token
-// ---------------------------------------
+// ---- A second connect on the same token -------------------------------------
 
 struct AgainCase {
   const char* name;
@@ -477,8 +472,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondConnect, testing::ValuesIn(kAgainCases),
                            return std::string(info.param.name);
                          });
 
-// ---- The driver manager's own tracing
-// ------------------------------------------
+// ---- The driver manager's own tracing ---------------------------------------
 
 struct DriverTraceCase {
   const char* name;

@@ -166,8 +166,7 @@ TEST(ScrubMessage, QuotedPiecesOfAPassword) {
   }
 }
 
-// ---- The property
-// -------------------------------------------------------------
+// ---- The property -----------------------------------------------------------
 
 // Everything around the secret is built from kFrame; a secret holds at
 // least one character of kSecretOnly in every three, so that any three

@@ -12,8 +12,7 @@ namespace {
 const std::string kUser = ZR_PG_USER;
 const std::string kPassword = ZR_PG_PASSWORD;
 
-// ---- Connects
-// -----------------------------------------------------------------
+// ---- Connects ---------------------------------------------------------------
 
 class PgForms : public testing::TestWithParam<ConnectForm> {};
 
@@ -36,16 +35,14 @@ const ConnectForm kPgForms[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PgForms, testing::ValuesIn(kPgForms), FormName);
 
-// ---- The full trace
-// -------------------------------------------------------------
+// ---- The full trace ---------------------------------------------------------
 
 TEST(PgTrace, EveryLineInOrder) {
   ExpectEveryConnectLine(kUser, kPassword, "zrpg", "PostgreSQL",
                          strrchr(ZR_PSQL_DRIVER, '/') + 1);
 }
 
-// ---- A wrong password
-// -------------------------------------------------------------
+// ---- A wrong password -------------------------------------------------------
 
 class PgWrongPassword : public testing::TestWithParam<std::string> {};
 

@@ -36,8 +36,7 @@ Lines Only(const Lines& log, const Lines& prefixes) {
   return kept;
 }
 
-// ---- How a connect ends
-// -----------------------------------------------------------
+// ---- How a connect ends -----------------------------------------------------
 
 struct EndCase {
   const char* name;
@@ -115,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Ends, testing::ValuesIn(kEndCases),
                            return std::string(info.param.name);
                          });
 
-// ---- The function probe
-// ------------------------------------------------------------
+// ---- The function probe -----------------------------------------------------
 
 struct ProbeCase {
   const char* name;
@@ -147,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Probe, testing::ValuesIn(kProbeCases),
                            return std::string(info.param.name);
                          });
 
-// ---- The version lines
-// ----------------------------------------------------------------
+// ---- The version lines ------------------------------------------------------
 
 const std::string k34 = "abcdefghijklmnopqrstuvwxyz01234567";  // 34 characters
 const std::string k29 = k34.substr(0, 29);
@@ -210,8 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Versions, testing::ValuesIn(kVersionCases),
                            return std::string(info.param.name);
                          });
 
-// ---- The returned connection string
-// -------------------------------------------------
+// ---- The returned connection string -----------------------------------------
 
 struct ReturnedCase {
   const char* name;
@@ -271,8 +267,7 @@ TEST(ReturnedPassword, ShownMasked) {
       << output.err[2];
 }
 
-// ---- ODBC version and timeouts, as the driver receives them
-// ---------------------
+// ---- ODBC version and timeouts, as the driver receives them -----------------
 
 struct TimeoutCase {
   const char* name;
@@ -347,8 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Timeouts, testing::ValuesIn(kTimeoutCases),
                            return std::string(info.param.name);
                          });
 
-// ---- A second connect
-// ------------------------------------------------------------------
+// ---- A second connect -------------------------------------------------------
 
 TEST(SecondConnect, ReleasesInCloseOrderBeforeConnectingAgain) {
   std::string log = StartLog();
