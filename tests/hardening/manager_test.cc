@@ -29,11 +29,6 @@ int NewToken() {
   return zr_init("node", "", "", &token) == 1 ? token : 0;
 }
 
-int Connected() {
-  int token = NewToken();
-  return token && zr_connect(token, kSqlite) == 1 ? token : 0;
-}
-
 // ---- the four outcomes ------------------------------------------------------
 
 struct Refusal {
