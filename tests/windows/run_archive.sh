@@ -6,7 +6,8 @@
 # against its MSVC-style zorvel2.lib and another against its MinGW
 # libzorvel2.dll.a (CC), the Fortran example compiled with the module it
 # ships (FC), and all of them, and its zrsql.exe, run under Wine from the
-# unpacked folder, beside the zorvel2.dll it holds.
+# unpacked folder, beside the zorvel2.dll it holds; then the steps of its
+# README-windows.txt for Wine, as printed (readme_steps.py).
 set -u
 zip=$1 work=$2 cc=$3 fc=$4 run_wine=$5
 shift 5
@@ -26,6 +27,7 @@ unzip -q "$zip" -d "$work" || { echo "FAILED: unzip $zip"; exit 1; }
 
 # One folder named after the archive, holding exactly these files.
 want="$name/ $name/LICENSE $name/README-windows.txt $name/libzorvel2.dll.a"
+want="$want $name/query.c $name/query.f90"
 want="$want $name/zorvel2.dll $name/zorvel2.f90 $name/zorvel2.h"
 want="$want $name/zorvel2.lib $name/zrsql.exe"
 got=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
@@ -63,7 +65,7 @@ for exe in linked_msvc_lib.exe linked_mingw.exe; do
 done
 
 mkdir -p "$work/modules"
-if "$fc" -J "$work/modules" "$pkg/zorvel2.f90" "$root/examples/query.f90" \
+if "$fc" -J "$work/modules" "$pkg/zorvel2.f90" "$pkg/query.f90" \
   -L"$pkg" -lzorvel2 -static -o "$pkg/query_f90.exe"; then
   out=$(cd "$pkg" && "$run_wine" ./query_f90.exe @zrlite "select * from items")
   [ "$out" = "$(cat "$root/tests/examples/expected_items.txt")" ] ||
@@ -75,6 +77,10 @@ fi
 out=$(cd "$pkg" && "$run_wine" ./zrsql.exe @zrlite "SELECT name FROM items WHERE id = 2")
 [ "$out" = "name
 pear" ] || bad "zrsql.exe: [$out]"
+
+# README-windows.txt: CR LF, and its Wine steps run as printed.
+"$pe_python" "$here/readme_steps.py" "$pkg/README-windows.txt" "$pkg" \
+  "$work/home" || bad "README-windows.txt"
 
 [ $failed -eq 0 ] && echo "ok: $name unpacked, linked and run"
 exit $failed
