@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 #else
@@ -96,9 +97,20 @@ int pipe_guard() {
   return CONSUMED;
 }
 
+// fstat(2) of the descriptor.  glibc's fstat goes through fstatat with an
+// empty path, which the kernel looks up as a name; the plain system call,
+// where the kernel's record is glibc's, costs less.
+int describe(int fd, struct stat* st) {
+#if defined(__linux__) && defined(__x86_64__) && defined(SYS_fstat)
+  return static_cast<int>(syscall(SYS_fstat, fd, st));
+#else
+  return fstat(fd, st);
+#endif
+}
+
 int decide(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return SKIP;
+  if (describe(fd, &st) != 0) return SKIP;
   given_file& file = given[fd];
   if (file.taken && (st.st_dev != file.device || st.st_ino != file.inode)) {
     if (!host_output(fd, st)) return SKIP;
@@ -128,6 +140,8 @@ int write_all(int fd, zr_piece* pieces, int count, int socket) {
       message.msg_iov = pieces;
       message.msg_iovlen = static_cast<size_t>(count);
       n = sendmsg(fd, &message, MSG_NOSIGNAL);
+    } else if (count == 1) {
+      n = write(fd, pieces->iov_base, pieces->iov_len);  // cheaper than writev
     } else {
       n = writev(fd, pieces, count);
     }
