@@ -13,7 +13,7 @@ set(ZORVEL_SOURCES
   core/diag.cc
   core/host.cc
   core/line.cc
-  core/secrets.cc
+  core/passwords.cc
   core/segments.cc
   core/state.cc
   core/status.cc

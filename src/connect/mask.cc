@@ -1,12 +1,12 @@
 // mask.cc - the masked form of hoststrings and connection strings: what the
 // trace shows of them, with every run of characters that may belong to a
-// password (core/secrets.h says where one may stand) replaced by the same
+// password (core/passwords.h says where one may stand) replaced by the same
 // run of asterisks, whatever its length.
 #include <string.h>
 
 #include "connect/connect.h"
 #include "core/line.h"
-#include "core/secrets.h"
+#include "core/passwords.h"
 #include "core/state.h"
 #include "core/trace.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/host.h"
 #include "core/line.h"
-#include "core/secrets.h"
+#include "core/passwords.h"
 #include "core/state.h"
 #include "core/trace.h"
 

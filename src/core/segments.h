@@ -2,7 +2,7 @@
 // segments and keys, and the parts of the user/password@dsn form.  The
 // connection string builder (connect/hoststring.cc), the masked form
 // (connect/mask.cc) and the places where a password may stand
-// (core/secrets.cc) all read texts through here, so that what the builder
+// (core/passwords.cc) all read texts through here, so that what the builder
 // passes on as a password is what the trace hides.
 #ifndef ZORVEL_CORE_SEGMENTS_H
 #define ZORVEL_CORE_SEGMENTS_H

@@ -11,7 +11,7 @@
 #include "connect/connect.h"
 #include "control/control.h"
 #include "core/diag.h"
-#include "core/secrets.h"
+#include "core/passwords.h"
 #include "core/segments.h"
 #include "core/state.h"
 #include "core/trace.h"

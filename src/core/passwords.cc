@@ -1,4 +1,4 @@
-// secrets.cc - where a password may stand.  A password may hold ';', '=',
+// passwords.cc - where a password may stand.  A password may hold ';', '=',
 // '@', '/', braces and blanks, so that a user/password@dsn hoststring may
 // read as a connection string; every text is read by all of these rules at
 // once, and a character is hidden when one of them says it may belong to a
@@ -22,7 +22,7 @@
 //
 // Everything else is shown: a path, a user name or a data source name with
 // a '/' or an '@' in it, where no password can stand.
-#include "core/secrets.h"
+#include "core/passwords.h"
 
 #include <string.h>
 

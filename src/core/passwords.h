@@ -1,8 +1,8 @@
-// secrets.h - where a password may stand in a hoststring or a connection
+// passwords.h - where a password may stand in a hoststring or a connection
 // string, which the trace hides (connect/mask.cc) and a driver's message
 // may quote (the scrub below, used by core/diag.cc).
-#ifndef ZORVEL_CORE_SECRETS_H
-#define ZORVEL_CORE_SECRETS_H
+#ifndef ZORVEL_CORE_PASSWORDS_H
+#define ZORVEL_CORE_PASSWORDS_H
 
 // Called for each maximal run [from, to) of a text that may hold a piece of
 // a password, in order.
@@ -18,4 +18,4 @@ void zr_secret_runs(const char* text, int keyed_only, zr_run_fn run,
 // terminated) that stands in a password of text becomes '*'.
 void zr_scrub_message(char* message, int size, const char* text);
 
-#endif  // ZORVEL_CORE_SECRETS_H
+#endif  // ZORVEL_CORE_PASSWORDS_H
