@@ -42,6 +42,8 @@ void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
   zr_line_start(&line, ZR_STDOUT, 0);
   zr_line_text(&line, "Error diagnostics for ");
   zr_line_text(&line, function_name);
+  // "(state code text)" is part of the header as callers read it, not a
+  // placeholder: the records follow on lines of their own.
   zr_line_text(&line, result_code == SQL_SUCCESS_WITH_INFO
                           ? ": SQL_SUCCESS_WITH_INFO (state code text)\n"
                           : ": SQL_ERROR (state code text)\n");

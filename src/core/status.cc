@@ -7,6 +7,9 @@ extern "C" {
 
 ZR_API int ZR_CALL zr_qern(void) { return zr_state.status_number; }
 
+// The texts are exact on purpose, however they read ("connection" in the
+// singular; the blank before the colon and the line end of the last):
+// callers compare them as they stand.
 ZR_API const char* ZR_CALL zr_qerr(void) {
   switch (zr_state.status_number) {
     case ZR_OK:

@@ -31,6 +31,7 @@ void zr_trace_exit(const char* text) {
   if (depth > 0) --depth;
   zr_line line;
   zr_line_start(&line, ZR_STDERR, depth);
+  // Two blanks on purpose: the text lines up under "Entering ".
   zr_line_text(&line, "Leaving  ");
   zr_line_text(&line, text);
   zr_line_add(&line, "\n", 1);

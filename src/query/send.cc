@@ -67,6 +67,7 @@ ZR_API int ZR_CALL zr_send(int token, const char* command) {
   if (zr_tracing(TRACE_DATA))
     zr_trace(TRACE_DATA, "Number of Columns[%d]: %d\n", token,
              slot.column_count);
+  // "results columns" is the exit text exactly as trace readers know it.
   if (!zr_succeeded(rc))
     return zr_leave("zr_send (ERR=Cannot enquire about the results columns)",
                     ZR_ODBC_ERROR, ZR_DETAIL_COLUMNS);
