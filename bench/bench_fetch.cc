@@ -9,9 +9,11 @@
 // so that whatever else the machine does falls on both alike.  One statement
 // of each side is a pair, the side that starts alternating from pair to pair.
 // The round trip and connect benchmarks run a pass of each side in turn.  The
-// counters give the medians of the passes and the median of the per-pair
-// ratios, the heap allocations of the row loops (library less floor), and the
-// peak resident size.
+// counters give the mean time of each side per pair and their ratio, the
+// heap allocations of the row loops (the floor's, and the library's beyond
+// them) per pair, and the peak resident size; every pair goes to
+// ZR_BENCH_SAMPLES, from which scripts/bench (run_bench.py) takes the
+// medians and quartiles.
 //
 //   zr_bench [--list-workloads] [Google Benchmark flags]
 //
@@ -32,7 +34,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -315,15 +316,6 @@ struct Side {
   long units = 0;
 };
 
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  double at = q * static_cast<double>(v.size() - 1);
-  size_t low = static_cast<size_t>(at);
-  size_t high = std::min(low + 1, v.size() - 1);
-  return v[low] + (v[high] - v[low]) * (at - static_cast<double>(low));
-}
-
 // One pass of each side; library_first chooses the order.
 using PairPass =
     std::function<void(Side& floor, Side& library, bool library_first)>;
@@ -336,7 +328,6 @@ void RunPairs(benchmark::State& state, const PairPass& pass, int values) {
   ResetPeakResident();
   int pair = 0;
   for (auto _ : state) pass(f, l, pair++ % 2 == 1);
-  std::vector<double> ratios, extra;
   const bool verbose = getenv("ZR_BENCH_VERBOSE") != nullptr;
   const char* samples_path = getenv("ZR_BENCH_SAMPLES");
   FILE* samples = samples_path ? fopen(samples_path, "a") : nullptr;
@@ -347,22 +338,25 @@ void RunPairs(benchmark::State& state, const PairPass& pass, int values) {
     if (samples)
       fprintf(samples, "%.6f %.6f %ld %ld\n", f.ms[i], l.ms[i],
               f.allocations[i], l.allocations[i]);
-    ratios.push_back(l.ms[i] / f.ms[i]);
-    extra.push_back(static_cast<double>(l.allocations[i] - f.allocations[i]));
   }
   if (samples) fclose(samples);
-  std::vector<double> floor_allocations(f.allocations.begin(),
-                                        f.allocations.end());
+  // Means per pair, by Google Benchmark's own averaging; the medians and
+  // quartiles of the pairs are run_bench.py's, from the samples.
+  auto sum = [](const auto& v) {
+    double total = 0;
+    for (auto x : v) total += static_cast<double>(x);
+    return total;
+  };
+  const auto per_pair = benchmark::Counter::kAvgIterations;
   state.counters["units"] = static_cast<double>(l.units);
   state.counters["values"] = static_cast<double>(l.units) * values;
-  state.counters["floor_ms"] = Quantile(f.ms, 0.5);
-  state.counters["library_ms"] = Quantile(l.ms, 0.5);
-  state.counters["ratio"] = Quantile(ratios, 0.5);
-  state.counters["ratio_p25"] = Quantile(ratios, 0.25);
-  state.counters["ratio_p75"] = Quantile(ratios, 0.75);
-  state.counters["floor_allocs"] = Quantile(floor_allocations, 0.5);
-  state.counters["extra_allocs_min"] = Quantile(extra, 0);
-  state.counters["extra_allocs_max"] = Quantile(extra, 1);
+  state.counters["floor_ms"] = benchmark::Counter(sum(f.ms), per_pair);
+  state.counters["library_ms"] = benchmark::Counter(sum(l.ms), per_pair);
+  state.counters["ratio"] = sum(l.ms) / sum(f.ms);
+  state.counters["floor_allocs"] =
+      benchmark::Counter(sum(f.allocations), per_pair);
+  state.counters["extra_allocs"] =
+      benchmark::Counter(sum(l.allocations) - sum(f.allocations), per_pair);
   state.counters["rss_kb"] = static_cast<double>(StatusKb("VmHWM"));
   state.counters["rss_growth_kb"] =
       static_cast<double>(StatusKb("VmHWM") - resident);

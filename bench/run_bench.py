@@ -53,12 +53,14 @@ def list_workloads(bench, env):
     return [json.loads(line) for line in out.splitlines() if line.strip()]
 
 
-def quantile(values, q):
-    v = sorted(values)
-    at = q * (len(v) - 1)
-    low = int(at)
-    high = min(low + 1, len(v) - 1)
-    return v[low] + (v[high] - v[low]) * (at - low)
+def quartiles(values):
+    """The median and the first and third quartiles of values, each taken
+    between the two nearest order statistics (the inclusive method); all
+    three are the one value of a single pair."""
+    if len(values) < 2:
+        return values[0], values[0], values[0]
+    p25, p50, p75 = statistics.quantiles(values, n=4, method="inclusive")
+    return p50, p25, p75
 
 
 def run_harness(bench, entry, out_dir, cpu, env, processes, suffix=""):
@@ -71,7 +73,7 @@ def run_harness(bench, entry, out_dir, cpu, env, processes, suffix=""):
     name = entry["benchmark"]
     base = os.path.join(out_dir, name.replace("/", "__") + suffix)
     started = time.time()
-    pairs, runs = [], []
+    pairs, runs, process_ratios = [], [], []
     for i in range(processes):
         path, samples = "%s.%d.json" % (base, i), "%s.%d.pairs" % (base, i)
         if os.path.exists(samples):
@@ -91,23 +93,26 @@ def run_harness(bench, entry, out_dir, cpu, env, processes, suffix=""):
             raise SystemExit("bench: %s: %d results" % (name, len(found)))
         runs.append(found[0])
         with open(samples) as f:
-            for line in f:
-                fm, lm, fa, la = line.split()
-                pairs.append((float(fm), float(lm), int(fa), int(la)))
+            own = [(float(fm), float(lm), int(fa), int(la))
+                   for fm, lm, fa, la in (line.split() for line in f)]
+        process_ratios.append(statistics.median(lm / fm
+                                                for fm, lm, _, _ in own))
+        pairs += own
     ratios = [lm / fm for fm, lm, _, _ in pairs]
+    ratio, ratio_p25, ratio_p75 = quartiles(ratios)
     extra = [la - fa for _, _, fa, la in pairs]
     result = {
         "units": runs[0]["units"],
         "values": runs[0]["values"],
         "pairs": len(pairs),
         "processes": processes,
-        "floor_ms": quantile([p[0] for p in pairs], 0.5),
-        "library_ms": quantile([p[1] for p in pairs], 0.5),
-        "ratio": quantile(ratios, 0.5),
-        "ratio_p25": quantile(ratios, 0.25),
-        "ratio_p75": quantile(ratios, 0.75),
-        "process_ratios": [r["ratio"] for r in runs],
-        "floor_allocs": quantile([p[2] for p in pairs], 0.5),
+        "floor_ms": statistics.median(p[0] for p in pairs),
+        "library_ms": statistics.median(p[1] for p in pairs),
+        "ratio": ratio,
+        "ratio_p25": ratio_p25,
+        "ratio_p75": ratio_p75,
+        "process_ratios": process_ratios,
+        "floor_allocs": statistics.median(p[2] for p in pairs),
         "extra_allocs_min": min(extra),
         "extra_allocs_max": max(extra),
         "rss_kb": max(r["rss_kb"] for r in runs),
@@ -277,8 +282,8 @@ def run_short(programs, source, connection, workload, argument, rounds, env,
                                                  b["last"]))
 
     def ratios(over, under):
-        r = [b["ms"] / a["ms"] for a, b in zip(sides[under], sides[over])]
-        return quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75)
+        return quartiles([b["ms"] / a["ms"]
+                          for a, b in zip(sides[under], sides[over])])
 
     fault_ratios = [b["faults"] / a["faults"] for a, b in zip(f, l)]
 
@@ -293,7 +298,7 @@ def run_short(programs, source, connection, workload, argument, rounds, env,
         "ratio": ratio, "ratio_p25": p25, "ratio_p75": p75,
         "floor_faults": median(f, "faults"),
         "library_faults": median(l, "faults"),
-        "fault_ratio": quantile(fault_ratios, 0.5),
+        "fault_ratio": statistics.median(fault_ratios),
         "floor_rss_kb": max(p["rss_kb"] for p in f),
         "library_rss_kb": max(p["rss_kb"] for p in l),
         "floor_before_connect_kb": median(f, "before_connect_kb"),
