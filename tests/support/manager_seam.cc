@@ -63,6 +63,20 @@ bool Fails(const std::string& call) {
   return true;
 }
 
+// The call through the seam: refused without reaching the driver manager
+// (refuse then sets what the call would have written), or made by it, and
+// answered with info when it is the one to fail.
+template <typename Real, typename Refuse>
+SQLRETURN Through(const std::string& call, Real real, Refuse refuse) {
+  const bool fail = Fails(call);
+  if (fail && fail_form == kRefused) {
+    refuse();
+    return SQL_ERROR;
+  }
+  SQLRETURN rc = real();
+  return fail && SQL_SUCCEEDED(rc) ? SQL_SUCCESS_WITH_INFO : rc;
+}
+
 void Arm(int n, const std::string& call, Form form) {
   calls = 0;
   fail_at = n;
@@ -81,24 +95,25 @@ int HandlesOut() { return static_cast<int>(handles_out.size()); }
 
 }  // namespace manager_seam
 
-using manager_seam::fail_form;
-using manager_seam::Fails;
+using manager_seam::Attribute;
 using manager_seam::handles_out;
-using manager_seam::kRefused;
+using manager_seam::HandleType;
+using manager_seam::Through;
 
 extern "C" {
 
 SQLRETURN __wrap_SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input,
                                 SQLHANDLE* output) {
-  const bool fail = Fails(std::string("SQLAllocHandle(") +
-                          manager_seam::HandleType(type) + ")");
-  if (fail && fail_form == kRefused) {
-    if (output) *output = SQL_NULL_HANDLE;
-    return SQL_ERROR;
-  }
-  SQLRETURN rc = __real_SQLAllocHandle(type, input, output);
-  if (SQL_SUCCEEDED(rc) && output) handles_out.insert(*output);
-  return fail && SQL_SUCCEEDED(rc) ? SQL_SUCCESS_WITH_INFO : rc;
+  return Through(
+      std::string("SQLAllocHandle(") + HandleType(type) + ")",
+      [&] {
+        SQLRETURN rc = __real_SQLAllocHandle(type, input, output);
+        if (SQL_SUCCEEDED(rc) && output) handles_out.insert(*output);
+        return rc;
+      },
+      [&] {
+        if (output) *output = SQL_NULL_HANDLE;
+      });
 }
 
 SQLRETURN __wrap_SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
@@ -110,20 +125,18 @@ SQLRETURN __wrap_SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
 
 SQLRETURN __wrap_SQLSetEnvAttr(SQLHENV env, SQLINTEGER attribute,
                                SQLPOINTER value, SQLINTEGER length) {
-  const bool fail =
-      Fails("SQLSetEnvAttr(" + manager_seam::Attribute(attribute) + ")");
-  if (fail && fail_form == kRefused) return SQL_ERROR;
-  SQLRETURN rc = __real_SQLSetEnvAttr(env, attribute, value, length);
-  return fail && SQL_SUCCEEDED(rc) ? SQL_SUCCESS_WITH_INFO : rc;
+  return Through(
+      "SQLSetEnvAttr(" + Attribute(attribute) + ")",
+      [&] { return __real_SQLSetEnvAttr(env, attribute, value, length); },
+      [] {});
 }
 
 SQLRETURN __wrap_SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute,
                                    SQLPOINTER value, SQLINTEGER length) {
-  const bool fail =
-      Fails("SQLSetConnectAttr(" + manager_seam::Attribute(attribute) + ")");
-  if (fail && fail_form == kRefused) return SQL_ERROR;
-  SQLRETURN rc = __real_SQLSetConnectAttr(dbc, attribute, value, length);
-  return fail && SQL_SUCCEEDED(rc) ? SQL_SUCCESS_WITH_INFO : rc;
+  return Through(
+      "SQLSetConnectAttr(" + Attribute(attribute) + ")",
+      [&] { return __real_SQLSetConnectAttr(dbc, attribute, value, length); },
+      [] {});
 }
 
 }  // extern "C"
