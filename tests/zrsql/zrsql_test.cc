@@ -482,6 +482,22 @@ TEST(Zrsql, ListingsInEveryFormat) {
       {"--list-dsn",
        "tsv",
        {"^DSN Name\tDescription\n", "\nzrlite\tSQLite3\n"}},
+#ifdef ZR_IODBC
+      // iODBC lists a driver with its value in [ODBC Drivers].
+      {"--list-drivers",
+       "delimited",
+       {"^Driver Name~Description\n", "\nSQLite3~Installed\n"}},
+      {"--list-drivers",
+       "aligned",
+       {"^ +Driver Name +\\| +Description\n", "\n SQLite3 +\\| Installed\n",
+        "\n\\([0-9]+ rows\\)\n\n$"}},
+      {"--list-drivers",
+       "csv",
+       {"^Driver Name,Description\r\n", "\nSQLite3,Installed\r\n"}},
+      {"--list-drivers",
+       "tsv",
+       {"^Driver Name\tDescription\n", "\nSQLite3\tInstalled\n"}},
+#else
       {"--list-drivers",
        "delimited",
        {"^Driver Name~Description\n",
@@ -500,6 +516,7 @@ TEST(Zrsql, ListingsInEveryFormat) {
        "tsv",
        {"^Driver Name\tDescription\n",
         "\nSQLite3\tDescription=SQLite3 ODBC Driver\\\\nDriver=[^\n]*\n"}},
+#endif
   };
   for (const ListingCase& c : cases) {
     ZrsqlRun run = RunZrsql({c.listing, "--format", c.format});
