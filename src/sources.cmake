@@ -3,6 +3,7 @@
 # source file is added here.
 set(ZORVEL_SOURCES
   connect/connect.cc
+  connect/driver_trace.cc
   connect/hoststring.cc
   connect/init_op.cc
   connect/mask.cc

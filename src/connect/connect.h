@@ -26,12 +26,21 @@ int zr_connection_string_fits(const char* hoststring);
 // ---- Connecting (connect.cc, init_op.cc) ------------------------------------
 
 int zr_init_op(int token);
+// ---- The driver manager's tracing (driver_trace.cc) -------------------------
+
 // Hands the driver manager the trace file that ODBC_DRIVER_TRACE_FILE
-// named, created with mode 0600 when missing; 0 (and nothing done) when
-// none was named.  The library never switches the driver manager's tracing
-// on without it: the driver manager's own default file is readable by
-// every user, and its mask of passwords stops at a ';' in braces.
+// named, created with mode 0600 when missing (over iODBC, named as tracing
+// is switched on); 0 (and nothing done) when none was named.  The library
+// never switches the driver manager's tracing on without it: the driver
+// manager's own default file is readable by every user, and its mask of
+// passwords stops at a ';' in braces.
 int zr_name_driver_trace_file();
+// Switches the driver manager's tracing on (after zr_name_driver_trace_file
+// named the file) or off, for the whole process; its answer, SQL_SUCCESS
+// when it holds.  Over iODBC through handles of the library's own, held
+// while it is on; switching on fails there when iODBC could not open the
+// file, and off always holds.
+SQLRETURN zr_set_driver_trace(int token, int on);
 // Asks the driver manager for one version text into buffer (30 bytes
 // offered) and writes its line under TRACE_VERSIONS; "?" without an answer.
 void zr_report_info(int token, SQLUSMALLINT item, char* buffer,

@@ -3,11 +3,6 @@
 // manager's version report.
 #include <string.h>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include "connect/connect.h"
 #include "core/diag.h"
 #include "core/platform.h"
@@ -21,21 +16,6 @@ SQLPOINTER integer_value(int value) {
 }
 
 }  // namespace
-
-int zr_name_driver_trace_file() {
-  const char* name = zr_state.driver_trace_file;
-  if (name[0] == '\0') return 0;
-#if !defined(_WIN32)
-  // The driver manager opens the file by name and appends: created here
-  // first, when missing, it is the user's alone.
-  int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd >= 0) close(fd);
-#endif
-  // The driver manager's answer changes nothing.
-  SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACEFILE,
-                    zr_state.driver_trace_file, SQL_NTS);
-  return 1;
-}
 
 // Asks the driver manager one version text into buffer (30 bytes offered)
 // and writes its trace line; "?" when there is no answer.
@@ -79,8 +59,7 @@ int zr_init_op(int token) {
   // driver_tracing is 1 at the start-up only with a file named.
   if (zr_state.first_init == 1 && zr_state.driver_tracing == 1 &&
       zr_name_driver_trace_file())
-    SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACE,
-                      integer_value(zr_state.driver_tracing), SQL_IS_INTEGER);
+    zr_set_driver_trace(token, 1);
   SQLHDBC hdbc = SQL_NULL_HDBC;
   rc = zr_checked(token, SQL_HANDLE_DBC, ZR_NO_DIAGNOSTICS,
                   SQLAllocHandle(SQL_HANDLE_DBC, slot.henv, &hdbc));

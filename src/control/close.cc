@@ -3,6 +3,7 @@
 // in the diagnostic records and never stops the release.
 #include <string.h>
 
+#include "connect/connect.h"
 #include "control/control.h"
 #include "core/diag.h"
 #include "core/platform.h"
@@ -78,11 +79,7 @@ ZR_API void ZR_CALL zr_exit(void) {
   for (int token = 0; token <= TOKEN_LAST; ++token)
     if (token_states[token] != TOKEN_FREE) zr_close(token);
   if (zr_state.driver_tracing == 1) {
-    SQLRETURN rc = zr_checked(
-        0, SQL_HANDLE_DBC, ZR_NO_DIAGNOSTICS,
-        SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACE,
-                          reinterpret_cast<SQLPOINTER>(SQL_OPT_TRACE_OFF),
-                          SQL_IS_INTEGER));
+    SQLRETURN rc = zr_set_driver_trace(0, 0);
     if (rc != SQL_SUCCESS)
       zr_trace(TRACE_COMMENTS,
                "SQLSetConnectAttr error: SQL_ATTR_TRACE SQL_FALSE\n");

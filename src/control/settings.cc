@@ -39,12 +39,7 @@ ZR_API int ZR_CALL zr_tog_trace(int token) {
     return zr_leave("zr_tog_trace (ERR=no driver trace file named)",
                     ZR_ODBC_ERROR, ZR_DETAIL_TRACE);
   zr_state.driver_tracing = zr_state.driver_tracing == 1 ? 0 : 1;
-  SQLRETURN rc = zr_checked(
-      token, SQL_HANDLE_DBC, ZR_NO_DIAGNOSTICS,
-      SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACE,
-                        reinterpret_cast<SQLPOINTER>(
-                            static_cast<SQLLEN>(zr_state.driver_tracing)),
-                        SQL_IS_INTEGER));
+  SQLRETURN rc = zr_set_driver_trace(token, zr_state.driver_tracing);
   if (rc != SQL_SUCCESS)
     return zr_leave("zr_tog_trace (ERR=Cannot toggle server tracing)",
                     ZR_ODBC_ERROR, ZR_DETAIL_TRACE);
