@@ -205,8 +205,12 @@ TEST(Zrsql, ConnectFailuresAndTheirHints) {
   ZrsqlRun run = RunZrsql({"zrlite", "select 1"});
   EXPECT_EQ(run.code, 3);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("Data source name not found"), std::string::npos)
-      << run.err;
+#ifdef ZR_IODBC
+  const char kNoSource[] = "No data source or driver specified";
+#else
+  const char kNoSource[] = "Data source name not found";
+#endif
+  EXPECT_NE(run.err.find(kNoSource), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("\nzrsql: did you mean @zrlite (the data source "
                          "zrlite)?\n"),
             std::string::npos)

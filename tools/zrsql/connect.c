@@ -32,13 +32,15 @@ static int holds_word(const char* text, const char* word) {
 }
 
 /* After a failed connect: a hoststring of one bare word names a user, but
- * was most likely meant as a data source; a server that asked for a
- * password gets one through -W. */
+ * was most likely meant as a data source (unixODBC then finds no data
+ * source name, iODBC none specified); a server that asked for a password
+ * gets one through -W. */
 static void hint(const struct options* o, int asked) {
   const char* h = o->hoststring;
   if (zr_qern() != ZR_ODBC_ERROR) return;
   if (h[strcspn(h, "@/;=")] == '\0' &&
-      strstr(zr_qerr(), "Data source name not found") != NULL) {
+      (strstr(zr_qerr(), "Data source name not found") != NULL ||
+       strstr(zr_qerr(), "No data source or driver specified") != NULL)) {
     fprintf(stderr, "zrsql: did you mean @%s (the data source %s)?\n", h, h);
   } else if (!asked && is_terminal(stdin) &&
              holds_word(zr_qerr(), "password") && !hoststring_has_password(h)) {
