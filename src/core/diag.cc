@@ -11,6 +11,7 @@
 #include "core/host.h"
 #include "core/line.h"
 #include "core/passwords.h"
+#include "core/platform.h"
 #include "core/state.h"
 #include "core/trace.h"
 
@@ -35,6 +36,19 @@ int is_timeout_state(const char* sqlstate) {
          strcmp(sqlstate, "08S01") == 0;
 }
 
+// The last record that a failed call's trace showed: a driver may hand each
+// record out only once (the SQLite driver does), and iODBC, unlike
+// unixODBC, keeps no copy of a driver's records; zr_last_diagnostic then
+// finds none left, and takes this one, so that zr_qerr says the same with
+// TRACE_DIAGNOSTICS on or off.
+struct shown_record {
+  SQLHANDLE handle;
+  SQLSMALLINT handle_type;
+  int timeout;  // a record shown carried a timeout state
+  char message[DIAG_MESSAGE_SIZE];
+};
+shown_record last_shown;
+
 void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
                   SQLRETURN result_code, const char* function_name,
                   const char* secrets) {
@@ -48,6 +62,7 @@ void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
                           ? ": SQL_SUCCESS_WITH_INFO (state code text)\n"
                           : ": SQL_ERROR (state code text)\n");
   zr_line_end(&line);
+  zr_wipe(&last_shown, sizeof last_shown);
   if (handle == SQL_NULL_HANDLE) return;
   for (SQLSMALLINT record = 1;; ++record) {
     SQLCHAR sqlstate[6] = {0};
@@ -60,6 +75,12 @@ void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
     if (!zr_succeeded(rc)) break;
     zr_scrub_message(reinterpret_cast<char*>(message), DIAG_MESSAGE_SIZE,
                      secrets);
+    if (result_code == SQL_ERROR) {
+      last_shown.handle = handle;
+      last_shown.handle_type = handle_type;
+      last_shown.timeout |= is_timeout_state(reinterpret_cast<char*>(sqlstate));
+      memcpy(last_shown.message, message, sizeof last_shown.message);
+    }
     zr_line_start(&line, ZR_STDOUT, 0);
     zr_line_format(&line, "      %s %d %s\n", reinterpret_cast<char*>(sqlstate),
                    static_cast<int>(native_error),
@@ -79,8 +100,10 @@ void zr_show_diagnostics(int token, SQLRETURN result_code,
                token_text[token].connection_string);
 }
 
-int zr_last_diagnostic(SQLSMALLINT handle_type, int token,
-                       int report_timeouts) {
+namespace {
+
+int read_last_diagnostic(SQLSMALLINT handle_type, int token,
+                         int report_timeouts) {
   zr_state.error_text[0] = '\0';
   SQLHANDLE handle = handle_of(token, handle_type);
   if (handle == SQL_NULL_HANDLE) return 0;
@@ -90,6 +113,12 @@ int zr_last_diagnostic(SQLSMALLINT handle_type, int token,
     SQLSMALLINT length = 0;
     SQLRETURN rc = SQLGetDiagRec(handle_type, handle, record, sqlstate, nullptr,
                                  message, DIAG_MESSAGE_SIZE, &length);
+    if (!zr_succeeded(rc) && record == 1 && last_shown.handle == handle &&
+        last_shown.handle_type == handle_type) {
+      snprintf(zr_state.error_text, sizeof zr_state.error_text, "%s",
+               last_shown.message);
+      return report_timeouts == 1 && last_shown.timeout;
+    }
     if (!zr_succeeded(rc)) return 0;
     snprintf(zr_state.error_text, sizeof zr_state.error_text, "%s",
              reinterpret_cast<char*>(message));
@@ -99,6 +128,16 @@ int zr_last_diagnostic(SQLSMALLINT handle_type, int token,
         is_timeout_state(reinterpret_cast<char*>(sqlstate)))
       return 1;
   }
+}
+
+}  // namespace
+
+// The record shown is of the call just failed, and of no later one.
+int zr_last_diagnostic(SQLSMALLINT handle_type, int token,
+                       int report_timeouts) {
+  int timeout = read_last_diagnostic(handle_type, token, report_timeouts);
+  zr_wipe(&last_shown, sizeof last_shown);
+  return timeout;
 }
 
 void zr_name_silent_failure(const char* cause) {
