@@ -284,7 +284,13 @@ const FailureCase kFailureCases[] = {
     // Only the hoststring can make a catalogue token.
     {"AdminSpecialInDaemonPath", "DSN=AdminSpecial", "@nosuch", "IM002",
      "Data source name not found"},
+#ifdef ZR_IODBC
+    // iODBC: a connection string naming no data source at all is IM007.
+    {"NoDsnAtAll", "", "scott/tiger", "IM007",
+     "No data source or driver specified"},
+#else
     {"NoDsnAtAll", "", "scott/tiger", "IM002", "Data source name not found"},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::ValuesIn(kFailureCases),

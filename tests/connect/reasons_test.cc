@@ -28,14 +28,37 @@ std::string With(const std::string& text, const std::string& keyword,
          (end == std::string::npos ? "" : text.substr(end));
 }
 
-// The driver manager's trace of the running test, fresh.
+// The driver manager's trace of the running test, fresh: on a null
+// connection handle for unixODBC; iODBC takes it only on a connection
+// handle, one of the test's own, and traces the whole process all the same.
+#ifdef ZR_IODBC
+SQLHENV trace_env = SQL_NULL_HENV;
+SQLHDBC trace_dbc = SQL_NULL_HDBC;
+#endif
+
+SQLHDBC TraceHandle() {
+#ifdef ZR_IODBC
+  if (trace_dbc == SQL_NULL_HDBC) {
+    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &trace_env),
+              SQL_SUCCESS);
+    SQLSetEnvAttr(trace_env, SQL_ATTR_ODBC_VERSION,
+                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, trace_env, &trace_dbc),
+              SQL_SUCCESS);
+  }
+  return trace_dbc;
+#else
+  return SQL_NULL_HDBC;
+#endif
+}
+
 std::string StartDmTrace() {
   const std::string path = TestFile(".sql.log");
   remove(path.c_str());
-  EXPECT_EQ(SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACEFILE,
+  EXPECT_EQ(SQLSetConnectAttr(TraceHandle(), SQL_ATTR_TRACEFILE,
                               const_cast<char*>(path.c_str()), SQL_NTS),
             SQL_SUCCESS);
-  EXPECT_EQ(SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACE,
+  EXPECT_EQ(SQLSetConnectAttr(TraceHandle(), SQL_ATTR_TRACE,
                               reinterpret_cast<SQLPOINTER>(SQL_OPT_TRACE_ON),
                               SQL_IS_INTEGER),
             SQL_SUCCESS);
@@ -43,10 +66,36 @@ std::string StartDmTrace() {
 }
 
 std::string StopDmTrace(const std::string& path) {
-  SQLSetConnectAttr(SQL_NULL_HDBC, SQL_ATTR_TRACE,
+  SQLSetConnectAttr(TraceHandle(), SQL_ATTR_TRACE,
                     reinterpret_cast<SQLPOINTER>(SQL_OPT_TRACE_OFF),
                     SQL_IS_INTEGER);
+#ifdef ZR_IODBC
+  SQLFreeHandle(SQL_HANDLE_DBC, trace_dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, trace_env);
+  trace_dbc = SQL_NULL_HDBC;
+  trace_env = SQL_NULL_HENV;
+#endif
   return ReadFile(path);
+}
+
+// In a driver manager's trace: the SQLDriverConnect calls, and those told
+// not to prompt.  unixODBC writes "[SQLDriverConnect.c]" on entry and exit
+// and "Completion = 0" on entry; iODBC an ENTER and an EXIT block, the
+// completion named in both.
+int Connects(const std::string& log) {
+#ifdef ZR_IODBC
+  return Count(log, " ENTER SQLDriverConnect\n");
+#else
+  return Count(log, "[SQLDriverConnect.c]") / 2;
+#endif
+}
+
+int NoPrompts(const std::string& log) {
+#ifdef ZR_IODBC
+  return Count(log, " 0 (SQL_DRIVER_NOPROMPT)\n") / 2;
+#else
+  return Count(log, "Completion = 0\n");
+#endif
 }
 
 // ---- Connected: the completed connection string -----------------------------
@@ -75,7 +124,7 @@ TEST_P(Completed, SameAsACompletingConnect) {
   ASSERT_TRUE(SQL_SUCCEEDED(direct.rc));
   EXPECT_FALSE(completed.empty());
   EXPECT_EQ(completed, direct.completed);
-  EXPECT_EQ(Count(log, "Completion = 0\n"), 1);
+  EXPECT_EQ(NoPrompts(log), 1);
   EXPECT_EQ(zr_close(token), 1);
 }
 
@@ -142,8 +191,8 @@ TEST_P(Refused, ReportsTheDriversOwnReasonAfterOneAttempt) {
     EXPECT_NE(record.substr(0, 5), "IM008") << record;
 
   // The driver manager saw one connect, told not to prompt.
-  EXPECT_EQ(Count(log, "[SQLDriverConnect.c]"), 2);  // entry, exit
-  EXPECT_EQ(Count(log, "Completion = 0\n"), 1);
+  EXPECT_EQ(Connects(log), 1);
+  EXPECT_EQ(NoPrompts(log), 1);
 
   // The token keeps its connection handle, which zr_server_vsn asks: the
   // driver manager refuses (no connection is open) and the answer is " ".
@@ -153,8 +202,14 @@ TEST_P(Refused, ReportsTheDriversOwnReasonAfterOneAttempt) {
   zr_traceoff();
   EXPECT_STREQ(version, " ");
   EXPECT_EQ(zr_qern(), ZR_OK);
-  ASSERT_EQ(DiagnosticRecords(output.out).size(), 1u);
-  EXPECT_EQ(DiagnosticRecords(output.out)[0].substr(0, 5), "08003");
+  const Lines refused = DiagnosticRecords(output.out);
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(refused[0].substr(0, 5), "08003");
+#ifndef ZR_IODBC
+  // iODBC goes on handing out the driver's records of the failed connect
+  // after its own (those the driver has not given away already).
+  EXPECT_EQ(refused.size(), 1u);
+#endif
   EXPECT_EQ(zr_close(token), 1);
 }
 
