@@ -310,7 +310,8 @@ ZR_API int ZR_CALL zr_tog_comp(int token);
  * mode 0600 when missing), never into the driver manager's default file,
  * which every user of the machine may read.
  * Returns 1 with ZR_OK, else 0 with ZR_BAD_TOKEN, or with ZR_ODBC_ERROR (4)
- * when the driver manager refused (the library's flag flips all the same) or
+ * when the driver manager refused (iODBC also when it cannot open the file:
+ * run as root, one that exists; the library's flag flips all the same) or
  * when switching on with no file named (exit line "zr_tog_trace (ERR=no
  * driver trace file named)"; nothing changes). */
 ZR_API int ZR_CALL zr_tog_trace(int token);
