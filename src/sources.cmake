@@ -18,6 +18,7 @@ set(ZORVEL_SOURCES
   core/segments.cc
   core/state.cc
   core/status.cc
+  core/threads.cc
   core/trace.cc
   query/catalog.cc
   query/fetch.cc

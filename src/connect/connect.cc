@@ -22,15 +22,16 @@ const SQLUSMALLINT kProbedFunctions[PROBED_FUNCTIONS] = {
     SQL_API_SQLPROCEDURES,       SQL_API_SQLPROCEDURECOLUMNS};
 
 void probe_functions(int token) {
-  token_slot& slot = token_table[token];
-  slot.function_support = 0;
+  const token_slot& slot = token_table[token];
+  unsigned int& support = token_text[token].function_support;
+  support = 0;
   for (int i = 0; i < PROBED_FUNCTIONS; ++i) {
     SQLUSMALLINT flag = 0;
     SQLRETURN rc =
         zr_checked(token, SQL_HANDLE_DBC, "SQLGetFunctions",
                    SQLGetFunctions(slot.hdbc, kProbedFunctions[i], &flag));
     if (!zr_succeeded(rc)) flag = 0;
-    if (flag != 0) slot.function_support |= 1u << i;
+    if (flag != 0) support |= 1u << i;
   }
 }
 
@@ -50,16 +51,16 @@ void read_names(int token) {
 }  // namespace
 
 void zr_report_server(int token) {
-  char* buffer = zr_state.server_info_text;
+  char* buffer = zr_call.server_info_text;
   zr_report_info(token, SQL_DBMS_NAME, buffer, "ODBC DBMS Name: %s\n");
   zr_report_info(token, SQL_DBMS_VER, buffer, "ODBC DBMS Version: %s\n");
   zr_report_info(token, SQL_DRIVER_NAME, buffer, "ODBC Driver Name: %s\n");
   zr_report_info(token, SQL_DRIVER_VER, buffer, "ODBC Driver Version: %s\n");
 }
 
-extern "C" {
+namespace {
 
-ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
+int connect_token(int token, const char* hoststring) {
   zr_enter("zr_connect");
   zr_trace_masked("Hoststring", token, hoststring ? hoststring : "");
   if (zr_token_refused("zr_connect", token)) return 0;
@@ -78,7 +79,7 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
   // A token that is set up already is released first and connected anew;
   // its state then follows the new connect.
   if (slot.hdbc != SQL_NULL_HDBC) zr_release_connection(token);
-  token_states[token] = TOKEN_OPEN;
+  zr_set_token_state(token, TOKEN_OPEN);
   slot.column_count = 0;
   slot.odbc_version = 0;
   slot.pending_error = 0;
@@ -86,7 +87,7 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
   zr_build_connection_string(token, hoststring);
   if (!zr_init_op(token)) return zr_leave_as_is("zr_connect (ERR)");
   if (zr_check_adminspecial(hoststring)) {
-    token_states[token] = TOKEN_SPECIAL;
+    zr_set_token_state(token, TOKEN_SPECIAL);
     slot.catalog_kind = CATALOG_NONE;
     slot.fetch_direction = SQL_FETCH_FIRST;
     return zr_leave("zr_connect (OK) special", ZR_OK, 0);
@@ -134,6 +135,16 @@ ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
   probe_functions(token);
   if (zr_tracing(TRACE_VERSIONS)) zr_report_server(token);
   return zr_leave("zr_connect (OK)", ZR_OK, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
+  const int result = connect_token(token, hoststring);
+  zr_call_end(token);
+  return result;
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include "core/diag.h"
 #include "core/platform.h"
 #include "core/state.h"
+#include "core/threads.h"
 #include "core/trace.h"
 
 namespace {
@@ -32,7 +33,7 @@ void zr_report_info(int token, SQLUSMALLINT item, char* buffer,
 // The driver manager by name first, as the library was built for it: its
 // version answers do not say which one it is.
 void zr_report_manager(int token) {
-  char* buffer = zr_state.manager_info_text;
+  char* buffer = zr_call.manager_info_text;
   zr_trace(TRACE_VERSIONS, "ODBC Driver Manager: %s\n", ZR_DRIVER_MANAGER);
   zr_report_info(token, SQL_DM_VER, buffer,
                  "ODBC Driver Manager Version: %s\n");
@@ -56,10 +57,14 @@ int zr_init_op(int token) {
     return zr_leave("zr_init_op (ERR=Cannot set ODBC version)", ZR_ODBC_ERROR,
                     ZR_DETAIL_ODBC_VERSION);
   // The driver manager's tracing as a whole; its answers change nothing.
-  // driver_tracing is 1 at the start-up only with a file named.
-  if (zr_state.first_init == 1 && zr_state.driver_tracing == 1 &&
-      zr_name_driver_trace_file())
-    zr_set_driver_trace(token, 1);
+  // driver_tracing is 1 at the start-up only with a file named.  The flag
+  // and the driver manager's switch change together (zr_tog_trace).
+  if (zr_load(&zr_state.first_init) == 1) {
+    zr_lock_driver_tracing();
+    if (zr_load(&zr_state.driver_tracing) == 1 && zr_name_driver_trace_file())
+      zr_set_driver_trace(token, 1);
+    zr_unlock_driver_tracing();
+  }
   SQLHDBC hdbc = SQL_NULL_HDBC;
   rc = zr_checked(token, SQL_HANDLE_DBC, ZR_NO_DIAGNOSTICS,
                   SQLAllocHandle(SQL_HANDLE_DBC, slot.henv, &hdbc));

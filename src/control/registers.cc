@@ -1,16 +1,20 @@
 // registers.cc - the synonym and hoststring registers and their Fortran
-// forms.  Nothing else in the library reads them.
+// forms.  Nothing else in the library reads them.  Each is one text of the
+// process, stored under the library lock.
 #include "control/control.h"
 #include "core/state.h"
+#include "core/threads.h"
 
 namespace {
 
 void store(char* buffer, const char** current, const char* text) {
+  zr_lock();
   int i = 0;
   if (text != nullptr)
     for (; i < REGISTER_LIMIT && text[i] != '\0'; ++i) buffer[i] = text[i];
   for (; i < REGISTER_SIZE; ++i) buffer[i] = '\0';
   *current = buffer;
+  zr_unlock();
 }
 
 // Fortran character data: at most 256 characters, trailing blanks dropped.

@@ -6,11 +6,12 @@
 #include "connect/connect.h"
 #include "core/diag.h"
 #include "core/state.h"
+#include "core/threads.h"
 #include "core/trace.h"
 
-extern "C" {
+namespace {
 
-ZR_API int ZR_CALL zr_delimiter(int token, const char* text) {
+int set_delimiter(int token, const char* text) {
   zr_enter("zr_delimiter");
   zr_trace(TRACE_DATA, "Delimiter[%d]: %c\n", token, text ? text[0] : '\0');
   if (zr_token_refused("zr_delimiter", token)) return 0;
@@ -25,44 +26,79 @@ ZR_API int ZR_CALL zr_delimiter(int token, const char* text) {
   return zr_leave("zr_delimiter (OK)", ZR_OK, 0);
 }
 
-ZR_API int ZR_CALL zr_tog_comp(int token) {
+int toggle_compression(int token) {
   zr_enter("zr_tog_comp");
   if (zr_token_refused("zr_tog_comp", token)) return 0;
   return zr_leave("zr_tog_comp (OK)", ZR_OK, 0);
 }
 
-ZR_API int ZR_CALL zr_tog_trace(int token) {
+int toggle_driver_tracing(int token) {
   zr_enter("zr_tog_trace");
   if (zr_token_refused("zr_tog_trace", token)) return 0;
+  // The flag and the driver manager's switch change together: two threads
+  // toggling at once leave them agreeing.
+  zr_lock_driver_tracing();
   // Switched on only into the file the library names.
-  if (zr_state.driver_tracing != 1 && !zr_name_driver_trace_file())
+  if (zr_load(&zr_state.driver_tracing) != 1 && !zr_name_driver_trace_file()) {
+    zr_unlock_driver_tracing();
     return zr_leave("zr_tog_trace (ERR=no driver trace file named)",
                     ZR_ODBC_ERROR, ZR_DETAIL_TRACE);
-  zr_state.driver_tracing = zr_state.driver_tracing == 1 ? 0 : 1;
-  SQLRETURN rc = zr_set_driver_trace(token, zr_state.driver_tracing);
+  }
+  const int tracing = zr_load(&zr_state.driver_tracing) == 1 ? 0 : 1;
+  zr_store(&zr_state.driver_tracing, tracing);
+  SQLRETURN rc = zr_set_driver_trace(token, tracing);
+  zr_unlock_driver_tracing();
   if (rc != SQL_SUCCESS)
     return zr_leave("zr_tog_trace (ERR=Cannot toggle server tracing)",
                     ZR_ODBC_ERROR, ZR_DETAIL_TRACE);
   return zr_leave("zr_tog_trace (OK)", ZR_OK, 0);
 }
 
-ZR_API const char* ZR_CALL zr_server_vsn(int token) {
+const char* server_version(int token) {
   zr_enter("zr_server_vsn");
   if (zr_token_refused("zr_server_vsn", token)) return " ";
   token_slot& slot = token_table[token];
-  char* text = zr_state.server_version_text;
+  char* text = zr_call.server_version_text;
   SQLSMALLINT length = 0;
   SQLRETURN rc = SQL_ERROR;
   // Any connection handle the token holds is asked, connected or not (an
   // unconnected one answers with an error of the driver manager); a
   // catalogue token and a token without a handle are not.
-  if (token_states[token] == TOKEN_OPEN && slot.hdbc != SQL_NULL_HDBC)
+  if (zr_token_state(token) == TOKEN_OPEN && slot.hdbc != SQL_NULL_HDBC)
     rc = zr_checked(
         token, SQL_HANDLE_DBC, "SQLGetInfo",
         SQLGetInfo(slot.hdbc, SQL_DRIVER_VER, text, INFO_OFFERED, &length));
   if (!zr_succeeded(rc) || length == 0) strcpy(text, " ");
   zr_leave("zr_server_vsn (OK)", ZR_OK, 0);
   return text;
+}
+
+}  // namespace
+
+extern "C" {
+
+ZR_API int ZR_CALL zr_delimiter(int token, const char* text) {
+  const int result = set_delimiter(token, text);
+  zr_call_end(token);
+  return result;
+}
+
+ZR_API int ZR_CALL zr_tog_comp(int token) {
+  const int result = toggle_compression(token);
+  zr_call_end(token);
+  return result;
+}
+
+ZR_API int ZR_CALL zr_tog_trace(int token) {
+  const int result = toggle_driver_tracing(token);
+  zr_call_end(token);
+  return result;
+}
+
+ZR_API const char* ZR_CALL zr_server_vsn(int token) {
+  const char* const result = server_version(token);
+  zr_call_end(token);
+  return result;
 }
 
 }  // extern "C"

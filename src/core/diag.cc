@@ -1,8 +1,8 @@
 // diag.cc - the diagnostic records of the driver manager: printed on
 // standard output under TRACE_DIAGNOSTICS (each line written whole, with
-// nothing left in a buffer), and the message of the last one
-// kept in error_text for zr_qerr.  A message that quotes a password of the
-// token's connection string shows it as asterisks.
+// nothing left in a buffer), and the message of the last one kept in the
+// calling thread's error_text for zr_qerr.  A message that quotes a password
+// of the token's connection string shows it as asterisks.
 #include "core/diag.h"
 
 #include <stdio.h>
@@ -36,18 +36,12 @@ int is_timeout_state(const char* sqlstate) {
          strcmp(sqlstate, "08S01") == 0;
 }
 
-// The last record that a failed call's trace showed: a driver may hand each
-// record out only once (the SQLite driver does), and iODBC, unlike
-// unixODBC, keeps no copy of a driver's records; zr_last_diagnostic then
-// finds none left, and takes this one, so that zr_qerr says the same with
-// TRACE_DIAGNOSTICS on or off.
-struct shown_record {
-  SQLHANDLE handle;
-  SQLSMALLINT handle_type;
-  int timeout;  // a record shown carried a timeout state
-  char message[DIAG_MESSAGE_SIZE];
-};
-shown_record last_shown;
+// The last record that a failed call's trace showed, the calling thread's
+// (state.h): a driver may hand each record out only once (the SQLite driver
+// does), and iODBC, unlike unixODBC, keeps no copy of a driver's records;
+// zr_last_diagnostic then finds none left, and takes this one, so that
+// zr_qerr says the same with TRACE_DIAGNOSTICS on or off.
+shown_record& last_shown() { return zr_call.last_shown; }
 
 void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
                   SQLRETURN result_code, const char* function_name,
@@ -62,7 +56,7 @@ void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
                           ? ": SQL_SUCCESS_WITH_INFO (state code text)\n"
                           : ": SQL_ERROR (state code text)\n");
   zr_line_end(&line);
-  zr_wipe(&last_shown, sizeof last_shown);
+  zr_wipe(&last_shown(), sizeof(shown_record));
   if (handle == SQL_NULL_HANDLE) return;
   for (SQLSMALLINT record = 1;; ++record) {
     SQLCHAR sqlstate[6] = {0};
@@ -76,10 +70,11 @@ void show_records(SQLSMALLINT handle_type, SQLHANDLE handle,
     zr_scrub_message(reinterpret_cast<char*>(message), DIAG_MESSAGE_SIZE,
                      secrets);
     if (result_code == SQL_ERROR) {
-      last_shown.handle = handle;
-      last_shown.handle_type = handle_type;
-      last_shown.timeout |= is_timeout_state(reinterpret_cast<char*>(sqlstate));
-      memcpy(last_shown.message, message, sizeof last_shown.message);
+      last_shown().handle = handle;
+      last_shown().handle_type = handle_type;
+      last_shown().timeout |=
+          is_timeout_state(reinterpret_cast<char*>(sqlstate));
+      memcpy(last_shown().message, message, sizeof last_shown().message);
     }
     zr_line_start(&line, ZR_STDOUT, 0);
     zr_line_format(&line, "      %s %d %s\n", reinterpret_cast<char*>(sqlstate),
@@ -104,7 +99,8 @@ namespace {
 
 int read_last_diagnostic(SQLSMALLINT handle_type, int token,
                          int report_timeouts) {
-  zr_state.error_text[0] = '\0';
+  char* const error_text = zr_call.error_text;
+  error_text[0] = '\0';
   SQLHANDLE handle = handle_of(token, handle_type);
   if (handle == SQL_NULL_HANDLE) return 0;
   for (SQLSMALLINT record = 1;; ++record) {
@@ -113,16 +109,15 @@ int read_last_diagnostic(SQLSMALLINT handle_type, int token,
     SQLSMALLINT length = 0;
     SQLRETURN rc = SQLGetDiagRec(handle_type, handle, record, sqlstate, nullptr,
                                  message, DIAG_MESSAGE_SIZE, &length);
-    if (!zr_succeeded(rc) && record == 1 && last_shown.handle == handle &&
-        last_shown.handle_type == handle_type) {
-      snprintf(zr_state.error_text, sizeof zr_state.error_text, "%s",
-               last_shown.message);
-      return report_timeouts == 1 && last_shown.timeout;
+    if (!zr_succeeded(rc) && record == 1 && last_shown().handle == handle &&
+        last_shown().handle_type == handle_type) {
+      snprintf(error_text, ERROR_TEXT_SIZE, "%s", last_shown().message);
+      return report_timeouts == 1 && last_shown().timeout;
     }
     if (!zr_succeeded(rc)) return 0;
-    snprintf(zr_state.error_text, sizeof zr_state.error_text, "%s",
+    snprintf(error_text, ERROR_TEXT_SIZE, "%s",
              reinterpret_cast<char*>(message));
-    zr_scrub_message(zr_state.error_text, sizeof zr_state.error_text,
+    zr_scrub_message(error_text, ERROR_TEXT_SIZE,
                      token_text[token].connection_string);
     if (report_timeouts == 1 &&
         is_timeout_state(reinterpret_cast<char*>(sqlstate)))
@@ -136,11 +131,11 @@ int read_last_diagnostic(SQLSMALLINT handle_type, int token,
 int zr_last_diagnostic(SQLSMALLINT handle_type, int token,
                        int report_timeouts) {
   int timeout = read_last_diagnostic(handle_type, token, report_timeouts);
-  zr_wipe(&last_shown, sizeof last_shown);
+  zr_wipe(&last_shown(), sizeof(shown_record));
   return timeout;
 }
 
 void zr_name_silent_failure(const char* cause) {
-  if (zr_state.error_text[0] == '\0')
-    snprintf(zr_state.error_text, sizeof zr_state.error_text, "%s", cause);
+  char* const error_text = zr_call.error_text;
+  if (error_text[0] == '\0') snprintf(error_text, ERROR_TEXT_SIZE, "%s", cause);
 }

@@ -13,6 +13,9 @@
 
 #include <stdio.h>
 
+#include "core/state.h"
+#include "core/threads.h"
+
 #if !defined(_WIN32)
 #include <errno.h>
 #include <fcntl.h>
@@ -39,12 +42,12 @@ enum {
   SOCKET,         // sendmsg(2) with MSG_NOSIGNAL
 };
 
-// What the call decided, by descriptor.  Each call has its own.
+// What the call decided, by descriptor: each thread's call its own, in the
+// thread's call_state.
 struct call_streams {
-  signed char how[3];
+  signed char* how;
 };
-call_streams the_call;
-call_streams& current_call() { return the_call; }
+call_streams current_call() { return {zr_call.stream_how}; }
 
 #if !defined(_WIN32)
 
@@ -111,11 +114,18 @@ int describe(int fd, struct stat* st) {
 int decide(int fd) {
   struct stat st;
   if (describe(fd, &st) != 0) return SKIP;
+  // The files the host gave are the process's: threads compare and take
+  // them one at a time.
+  zr_lock_streams();
   given_file& file = given[fd];
   if (file.taken && (st.st_dev != file.device || st.st_ino != file.inode)) {
-    if (!host_output(fd, st)) return SKIP;
+    if (!host_output(fd, st)) {
+      zr_unlock_streams();
+      return SKIP;
+    }
     take(fd, st);
   }
+  zr_unlock_streams();
   fflush(fd == ZR_STDOUT ? stdout : stderr);
   if (S_ISSOCK(st.st_mode)) return SOCKET;
   if (!S_ISFIFO(st.st_mode)) return PLAIN;
@@ -168,7 +178,7 @@ int write_all(int fd, zr_piece* pieces, int count, int socket) {
 }  // namespace
 
 void zr_streams_afresh() {
-  call_streams& call = current_call();
+  call_streams call = current_call();
   call.how[ZR_STDOUT] = UNDECIDED;
   call.how[ZR_STDERR] = UNDECIDED;
 }
@@ -186,6 +196,7 @@ void zr_keep_standard_descriptors() {
       close(opened);
     }
   }
+  zr_lock_streams();
   for (int fd = ZR_STDOUT; fd <= ZR_STDERR; ++fd) {
     struct stat st;
     if (fstat(fd, &st) == 0)
@@ -193,11 +204,12 @@ void zr_keep_standard_descriptors() {
     else
       given[fd].taken = 0;
   }
+  zr_unlock_streams();
   zr_streams_afresh();
 }
 
 void zr_write_line(int stream, zr_piece* pieces, int count) {
-  call_streams& call = current_call();
+  call_streams call = current_call();
   int how = call.how[stream];
   if (how == UNDECIDED) how = call.how[stream] = decide(stream);
   if (how == SKIP) return;
@@ -216,7 +228,7 @@ void zr_write_line(int stream, zr_piece* pieces, int count) {
 void zr_keep_standard_descriptors() { zr_streams_afresh(); }
 
 void zr_write_line(int stream, zr_piece* pieces, int count) {
-  call_streams& call = current_call();
+  call_streams call = current_call();
   if (call.how[stream] == UNDECIDED) {
     fflush(stream == ZR_STDOUT ? stdout : stderr);
     call.how[stream] = PLAIN;

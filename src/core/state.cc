@@ -1,5 +1,5 @@
-// state.cc - the process-wide state, the status register and the token
-// preamble.
+// state.cc - the process-wide state, the per-thread call state and the
+// token preamble.
 #include "core/state.h"
 
 #include <stdio.h>
@@ -14,16 +14,24 @@ ZR_WITH_DATA library_state zr_state;
 ZR_WITH_DATA int token_states[TOKEN_SLOTS];
 static_assert(sizeof zr_state + sizeof token_states < 4096,
               "the hot records fit in one page");
+ZR_THREAD_LOCAL call_state zr_call;
 alignas(64) token_slot token_table[TOKEN_SLOTS];
 token_texts token_text[TOKEN_SLOTS];
 
 int zr_refuse_token(const char* name, int token) {
+  int period = zr_load_acquire(&zr_state.initialised);
+  const int in_range = token >= 1 && token <= TOKEN_LAST;
+  if (period == PERIOD_FENCED && in_range) {
+    // The mark is visible to zr_exit before the period is read again.
+    zr_full_fence();
+    period = zr_load_acquire(&zr_state.initialised);
+  }
   const char* why = nullptr;
-  if (!zr_state.initialised) {
+  if (!zr_period_open(period)) {
     why = "not initialised";
-  } else if (token < 1 || token > TOKEN_LAST) {
+  } else if (!in_range) {
     why = "invalid token number";
-  } else if (token_states[token] == TOKEN_FREE) {
+  } else if (zr_token_state(token) <= TOKEN_FREE) {
     why = "token not active";
   } else {
     return 0;

@@ -1,17 +1,19 @@
-// status.cc - the two status queries.
+// status.cc - the two status queries, which answer the calling thread's
+// last outcome.
 #include <stdio.h>
 
 #include "core/state.h"
 
 extern "C" {
 
-ZR_API int ZR_CALL zr_qern(void) { return zr_state.status_number; }
+ZR_API int ZR_CALL zr_qern(void) { return zr_call.status_number; }
 
 // The texts are exact on purpose, however they read ("connection" in the
 // singular; the blank before the colon and the line end of the last):
 // callers compare them as they stand.
 ZR_API const char* ZR_CALL zr_qerr(void) {
-  switch (zr_state.status_number) {
+  call_state& call = zr_call;
+  switch (call.status_number) {
     case ZR_OK:
       return "OK";
     case ZR_NO_DATA_YET:
@@ -21,19 +23,19 @@ ZR_API const char* ZR_CALL zr_qerr(void) {
     case ZR_TOO_MANY_TOKENS:
       return "Too many SQL connection";
     case ZR_ODBC_ERROR:
-      switch (zr_state.status_detail) {
+      switch (call.status_detail) {
         case ZR_DETAIL_CONNECT:
         case ZR_DETAIL_EXECUTE:
         case ZR_DETAIL_FETCH:
         case ZR_DETAIL_COLUMN:
-          return zr_state.error_text;
+          return call.error_text;
         default:
           return "ODBC Library error";
       }
     default:
-      snprintf(zr_state.error_text, sizeof zr_state.error_text,
-               "Unknown error number : %d\n", zr_state.status_number);
-      return zr_state.error_text;
+      snprintf(call.error_text, sizeof call.error_text,
+               "Unknown error number : %d\n", call.status_number);
+      return call.error_text;
   }
 }
 

@@ -70,14 +70,16 @@ int zr_leave_as_is(const char* text) {
 
 extern "C" {
 
+// The switches are the process's; the depth that they reset is the calling
+// thread's.
 ZR_API void ZR_CALL zr_traceon(int switch_index) {
   if (switch_index < 0 || switch_index >= TRACE_SWITCHES) return;
-  zr_state.trace_switches |= 1u << switch_index;
+  zr_or(&zr_state.trace_switches, 1u << switch_index);
   zr_trace_depth() = 0;
 }
 
 ZR_API void ZR_CALL zr_traceoff(void) {
-  zr_state.trace_switches = 0;
+  zr_store(&zr_state.trace_switches, 0u);
   zr_trace_depth() = 0;
 }
 

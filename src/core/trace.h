@@ -1,5 +1,6 @@
 // trace.h - the indented trace on standard error: its switches, the entry
-// and exit lines and every other trace line.
+// and exit lines and every other trace line.  The indentation depth is the
+// calling thread's, so that each thread's lines nest by its own calls.
 #ifndef ZORVEL_CORE_TRACE_H
 #define ZORVEL_CORE_TRACE_H
 
@@ -7,10 +8,14 @@
 
 #include "core/state.h"
 
-// The trace switches as one word (bit i for switch i).  No switch changes
-// during a call, so a call that checks them after driver calls reads the
-// word once into a local and tests the local, which the compiler keeps.
-inline unsigned zr_trace_switches() { return zr_state.trace_switches; }
+// The trace switches as one word (bit i for switch i), one setting for the
+// whole process.  A call that checks them after driver calls reads the word
+// once into a local and tests the local, which the compiler keeps; a switch
+// that another thread changes meanwhile counts from that thread's next
+// call.
+inline unsigned zr_trace_switches() {
+  return zr_load(&zr_state.trace_switches);
+}
 // Whether the switch is on in switches.  The word is tested whole first,
 // and the code under it is laid out as the unlikely way, so that with every
 // switch off each check is one test of the same word and the calls run
@@ -29,7 +34,7 @@ inline int zr_tracing(int switch_index) {
 }
 // The indentation depth of the trace: every reader and writer of it goes
 // through here.
-inline int& zr_trace_depth() { return zr_state.trace_depth; }
+inline int& zr_trace_depth() { return zr_call.trace_depth; }
 
 // The start of an exported call: with any switch on, the streams are looked
 // at afresh by the call's first line (host.h), and under TRACE_CALLS the

@@ -1,5 +1,6 @@
 // fetch.cc - zr_fetch: the next data row of the open cursor, or the next
-// catalogue entry.
+// catalogue entry.  The row loop: the work is expanded in zr_fetch, which
+// ends the mark of the call (core/state.h) through the slot it holds.
 #include <stdio.h>
 
 #include "core/diag.h"
@@ -12,34 +13,19 @@ namespace {
 // A zr_fetch after a failed fetch on the same cursor: the rows after the
 // failure never came, so the result may not end as if complete.
 int fetch_lost(int* row_status) {
-  snprintf(zr_state.error_text, sizeof zr_state.error_text, "%s",
+  snprintf(zr_call.error_text, sizeof zr_call.error_text, "%s",
            "the rest of the result was lost when a fetch failed");
   *row_status = ZR_ROW_FAILED;
   return zr_leave("zr_fetch (ERR_ODBCLB)", ZR_ODBC_ERROR, ZR_DETAIL_FETCH);
 }
 
-}  // namespace
-
-extern "C" {
-
-ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
-                            int* row_length, char* delimiter_copy,
-                            int* delimiter_copy_length) {
-  // Read once: the driver manager's calls below leave the compiler no other
-  // way to know that no switch changed.
-  const unsigned switches = zr_trace_switches();
-  zr_enter_traced(switches, "zr_fetch");
-  if (zr_row_arguments_missing("zr_fetch", row_buffer, row_status, row_length,
-                               delimiter_copy, delimiter_copy_length))
-    return 0;
-  *row_status = ZR_ROW;
-  if (zr_token_refused("zr_fetch", token)) {
-    *row_status = ZR_ROW_TOKEN;
-    return 0;
-  }
-  token_slot& slot = token_table[token];
+// After the preamble: the row, the end of the result or a failure.
+ZR_ROW_INLINE int fetch_row(int token, token_slot& slot, char* row_buffer,
+                            int* row_status, int* row_length,
+                            char* delimiter_copy, int* delimiter_copy_length,
+                            unsigned switches) {
   zr_copy_delimiter(slot, delimiter_copy, delimiter_copy_length);
-  if (token_states[token] == TOKEN_SPECIAL)
+  if (zr_token_state(token) == TOKEN_SPECIAL)
     return zr_catalogue_fetch(token, row_buffer, row_status, row_length);
   if (slot.column_count < 1 || slot.result_lost) {
     if (slot.result_lost) return fetch_lost(row_status);
@@ -70,6 +56,35 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
     zr_trace_echo(TRACE_DATA, "Fetch", token, row_buffer,
                   static_cast<size_t>(*row_length));
   return zr_leave_traced(switches, "zr_fetch (OK)", ZR_OK, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+// The mark of the call is ended through the slot, which the work holds
+// already, rather than by the token number.
+ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
+                            int* row_length, char* delimiter_copy,
+                            int* delimiter_copy_length) {
+  // Read once: the driver manager's calls below leave the compiler no other
+  // way to know that no switch changed.
+  const unsigned switches = zr_trace_switches();
+  zr_enter_traced(switches, "zr_fetch");
+  if (zr_row_arguments_missing("zr_fetch", row_buffer, row_status, row_length,
+                               delimiter_copy, delimiter_copy_length))
+    return 0;
+  *row_status = ZR_ROW;
+  if (zr_token_refused("zr_fetch", token)) {
+    *row_status = ZR_ROW_TOKEN;
+    zr_call_end(token);
+    return 0;
+  }
+  token_slot& slot = token_table[token];
+  const int result = fetch_row(token, slot, row_buffer, row_status, row_length,
+                               delimiter_copy, delimiter_copy_length, switches);
+  zr_slot_call_end(slot);
+  return result;
 }
 
 }  // extern "C"

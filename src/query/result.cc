@@ -8,11 +8,11 @@
 #include "core/trace.h"
 #include "query/rows.h"
 
-extern "C" {
+namespace {
 
-ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
-                             int* row_length, char* delimiter_copy,
-                             int* delimiter_copy_length) {
+int header_or_count(int token, char* row_buffer, int* row_status,
+                    int* row_length, char* delimiter_copy,
+                    int* delimiter_copy_length) {
   zr_enter("zr_result");
   if (zr_row_arguments_missing("zr_result", row_buffer, row_status, row_length,
                                delimiter_copy, delimiter_copy_length))
@@ -28,7 +28,7 @@ ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
     *row_status = ZR_ROW_FAILED;
     return zr_leave("zr_result (ERR_ODBCLB)", ZR_ODBC_ERROR, ZR_DETAIL_EXECUTE);
   }
-  if (token_states[token] == TOKEN_SPECIAL)
+  if (zr_token_state(token) == TOKEN_SPECIAL)
     return zr_catalogue_header(token, row_buffer, row_length, delimiter_copy,
                                *delimiter_copy_length);
   if (slot.hstmt == SQL_NULL_HSTMT) {
@@ -64,10 +64,29 @@ ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
   return zr_leave("zr_result (OK)", ZR_OK, 0);
 }
 
-ZR_API int ZR_CALL zr_startfetch(int token) {
+int start_fetch(int token) {
   zr_enter("zr_startfetch");
   if (zr_token_refused("zr_startfetch", token)) return 0;
   return zr_leave("zr_startfetch (OK)", ZR_OK, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
+                             int* row_length, char* delimiter_copy,
+                             int* delimiter_copy_length) {
+  const int result = header_or_count(token, row_buffer, row_status, row_length,
+                                     delimiter_copy, delimiter_copy_length);
+  zr_call_end(token);
+  return result;
+}
+
+ZR_API int ZR_CALL zr_startfetch(int token) {
+  const int result = start_fetch(token);
+  zr_call_end(token);
+  return result;
 }
 
 }  // extern "C"

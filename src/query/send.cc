@@ -21,11 +21,7 @@ int choose_catalogue(token_slot& slot, const char* command) {
   return zr_leave("zr_send (OK)", ZR_OK, 0);
 }
 
-}  // namespace
-
-extern "C" {
-
-ZR_API int ZR_CALL zr_send(int token, const char* command) {
+int send_statement(int token, const char* command) {
   zr_enter("zr_send");
   if (zr_token_refused("zr_send", token)) return 0;
   if (command == nullptr)
@@ -33,7 +29,7 @@ ZR_API int ZR_CALL zr_send(int token, const char* command) {
   token_slot& slot = token_table[token];
   slot.pending_error = 0;
   slot.result_lost = 0;
-  if (token_states[token] == TOKEN_SPECIAL)
+  if (zr_token_state(token) == TOKEN_SPECIAL)
     return choose_catalogue(slot, command);
   if (slot.hstmt == SQL_NULL_HSTMT)
     return zr_leave("zr_send (ERR=not connected)", ZR_BAD_TOKEN, 0);
@@ -72,6 +68,16 @@ ZR_API int ZR_CALL zr_send(int token, const char* command) {
     return zr_leave("zr_send (ERR=Cannot enquire about the results columns)",
                     ZR_ODBC_ERROR, ZR_DETAIL_COLUMNS);
   return zr_leave("zr_send (OK)", ZR_OK, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+ZR_API int ZR_CALL zr_send(int token, const char* command) {
+  const int result = send_statement(token, command);
+  zr_call_end(token);
+  return result;
 }
 
 }  // extern "C"

@@ -7,12 +7,13 @@ namespace zr_test {
 
 StateView State() {
   library_state& s = zr_state;
+  call_state& c = zr_call;
   return {s.initialised,      s.first_init,        s.trace_switches,
-          s.trace_depth,      s.status_number,     s.status_detail,
-          s.error_text,       s.driver_trace_file, s.driver_tracing,
+          c.trace_depth,      c.status_number,     c.status_detail,
+          c.error_text,       s.driver_trace_file, s.driver_tracing,
           s.timeout_value,    s.synonym,           s.synonym_text,
-          s.hoststring,       s.hoststring_text,   s.server_version_text,
-          s.server_info_text, s.manager_info_text};
+          s.hoststring,       s.hoststring_text,   c.server_version_text,
+          c.server_info_text, c.manager_info_text, s.handing_out};
 }
 
 SlotView Slot(int token) {
@@ -37,15 +38,19 @@ SlotView Slot(int token) {
           t.data_source_name,
           t.connection_string,
           t.completed_connection_string,
-          s.function_support};
+          t.function_support,
+          s.in_call};
 }
 
 std::string RecordsBesideStatus() {
-  library_state state;
-  memcpy(&state, &zr_state, sizeof state);
-  state.status_number = 0;
-  state.status_detail = 0;
-  std::string bytes(reinterpret_cast<const char*>(&state), sizeof state);
+  call_state call;
+  memcpy(&call, &zr_call, sizeof call);
+  call.status_number = 0;
+  call.status_detail = 0;
+  // How the last call wrote to the streams is no record the call changes.
+  memset(call.stream_how, 0, sizeof call.stream_how);
+  std::string bytes(reinterpret_cast<const char*>(&zr_state), sizeof zr_state);
+  bytes.append(reinterpret_cast<const char*>(&call), sizeof call);
   bytes.append(reinterpret_cast<const char*>(token_states),
                sizeof token_states);
   bytes.append(reinterpret_cast<const char*>(token_table), sizeof token_table);
@@ -55,6 +60,7 @@ std::string RecordsBesideStatus() {
 
 void ClearRecords() {
   memset(&zr_state, 0, sizeof zr_state);
+  memset(&zr_call, 0, sizeof zr_call);
   memset(token_states, 0, sizeof token_states);
   memset(token_table, 0, sizeof token_table);
   memset(token_text, 0, sizeof token_text);

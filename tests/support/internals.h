@@ -19,7 +19,8 @@
 
 namespace zr_test {
 
-// The fields of library_state, by reference.
+// The fields of library_state and of the calling thread's call_state, by
+// reference.
 struct StateView {
   int& initialised;
   int& first_init;
@@ -38,6 +39,7 @@ struct StateView {
   char (&server_version_text)[INFO_TEXT_SIZE];
   char (&server_info_text)[INFO_TEXT_SIZE];
   char (&manager_info_text)[INFO_TEXT_SIZE];
+  int& handing_out;
 };
 
 // The fields of the token's slot, by reference.
@@ -62,17 +64,20 @@ struct SlotView {
   char (&connection_string)[TEXT_FIELD_SIZE];
   char (&completed_connection_string)[TEXT_FIELD_SIZE];
   unsigned int& function_support;
+  int& in_call;
 };
 
 StateView State();
 // token: a slot index, 0 to TOKEN_SLOTS - 1.
 SlotView Slot(int token);
 
-// Every byte of the records but the status register: equal before and
+// Every byte of the records (the calling thread's call_state among them) but
+// the status register and the call's way to the streams: equal before and
 // after a call exactly when the call changed nothing else.
 std::string RecordsBesideStatus();
 
-// Clears the records to their state at load (all zero), whatever they hold:
+// Clears the records, the calling thread's call_state among them, to their
+// state at load (all zero), whatever they hold:
 // the one way for tests to reset the library's internals.  Handles the
 // records still hold are forgotten, not released.
 void ClearRecords();
