@@ -52,7 +52,10 @@ leases_held() {
   for lease in "$1"/leases/*; do
     [ -e "$lease" ] || continue
     name=${lease##*/}
-    if [ "$(process_start "${name%%.*}")" = "${name#*.}" ]; then
+    start=$(process_start "${name%%.*}")
+    # A holder without a start time is gone (and a lease taken by one that
+    # was already gone carries none): such a lease is dead too.
+    if [ -n "$start" ] && [ "$start" = "${name#*.}" ]; then
       held=$((held + 1))
     else
       rm -f "$lease"
