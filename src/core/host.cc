@@ -126,7 +126,6 @@ int decide(int fd) {
     take(fd, st);
   }
   zr_unlock_streams();
-  fflush(fd == ZR_STDOUT ? stdout : stderr);
   if (S_ISSOCK(st.st_mode)) return SOCKET;
   if (!S_ISFIFO(st.st_mode)) return PLAIN;
   return pipe_guard();
@@ -211,12 +210,21 @@ void zr_keep_standard_descriptors() {
 void zr_write_line(int stream, zr_piece* pieces, int count) {
   call_streams call = current_call();
   int how = call.how[stream];
-  if (how == UNDECIDED) how = call.how[stream] = decide(stream);
+  const int first = how == UNDECIDED;
+  if (first) how = call.how[stream] = decide(stream);
   if (how == SKIP) return;
+  // The host's own output still in its stdio buffer goes first, so that
+  // its lines and the library's keep their order.  stdio writes a socket
+  // with write(2) too, which a reader that has gone answers with SIGPIPE.
+  const int flush_guard = !first ? PLAIN : how == SOCKET ? pipe_guard() : how;
   sigset_t saved;
   const sigset_t set = pipe_signal();
-  const int guarded =
-      how == GUARDED && pthread_sigmask(SIG_BLOCK, &set, &saved) == 0;
+  const int guarded = (how == GUARDED || flush_guard == GUARDED) &&
+                      pthread_sigmask(SIG_BLOCK, &set, &saved) == 0;
+  if (first) {
+    fflush(stream == ZR_STDOUT ? stdout : stderr);
+    if (guarded || flush_guard == CONSUMED) consume_pipe_signal();
+  }
   const int failed = write_all(stream, pieces, count, how == SOCKET);
   if (failed == EPIPE && (guarded || how == CONSUMED)) consume_pipe_signal();
   if (guarded) pthread_sigmask(SIG_SETMASK, &saved, nullptr);

@@ -318,6 +318,24 @@ TEST(BrokenPipe, NothingLeftForExitToFlush) {
   EXPECT_EQ("exit 0", Described(status));
 }
 
+// The host's own output still in its stdio buffer goes before the
+// library's first line to the stream, so that the two keep their order.
+// Written into a pipe whose reader has gone, that flush raises SIGPIPE as
+// well: it is kept off as around the library's own lines.  The child ends
+// with _exit(), so that only the library can have flushed.
+TEST(BrokenPipe, HostsBufferedOutputFlushedWithoutSigpipe) {
+  int status = InChild([] {
+    signal(SIGPIPE, SIG_DFL);
+    zr_traceon(TRACE_DIAGNOSTICS);
+    BreakStandardStreams();
+    fputs("the host's own words, not yet written", stdout);
+    int code = Query("DSN=zrlite", kSqliteNumbers);
+    if (code == 0 && SigpipePending()) code = 30;
+    return code;
+  });
+  EXPECT_EQ("exit 0", Described(status));
+}
+
 // A line longer than any buffer of the library is written whole, as is a
 // masked text with more hidden runs than a line has pieces.
 TEST(LongLines, WrittenWhole) {
