@@ -204,8 +204,7 @@ void zr_secret_runs(const char* text, int keyed_only, zr_run_fn run,
   }
 }
 
-// ---- The scrub of a driver's message
-// -----------------------------------------
+// ---- The scrub of a driver's message ----------------------------------------
 
 namespace {
 

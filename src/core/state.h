@@ -154,8 +154,7 @@ extern int token_states[TOKEN_SLOTS];
 extern token_slot token_table[TOKEN_SLOTS];
 extern token_texts token_text[TOKEN_SLOTS];
 
-// ---- The status register
-// -----------------------------------------------------
+// ---- The status register ----------------------------------------------------
 
 // Records the outcome for the calling thread; returns 1 exactly when number
 // is 0.

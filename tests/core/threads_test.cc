@@ -195,8 +195,7 @@ TEST(Threads, StartUpRunsOnceForInitsAtOnce) {
   EXPECT_EQ(zr_test::State().handing_out, 0);
 }
 
-// ---- The trace
-// ---------------------------------------------------------------
+// ---- The trace --------------------------------------------------------------
 
 TEST(Threads, SwitchesAreTheProcesssAndTheDepthIsTheThreads) {
   zr_test::State().trace_depth = 2;
@@ -216,8 +215,7 @@ TEST(Threads, SwitchesAreTheProcesssAndTheDepthIsTheThreads) {
                           "      Leaving  zr_tog_comp (OK)"}));
 }
 
-// ---- Registers and the driver manager's tracing
-// ------------------------------
+// ---- Registers and the driver manager's tracing -----------------------------
 
 TEST(Threads, RegistersHoldOneWholeText) {
   OnThreads(4, [](int i) {
