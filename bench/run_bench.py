@@ -4,12 +4,17 @@
     /usr/bin/python3 run_bench.py --bench ZR_BENCH --out DIR [--cpu N]
         [--processes N] [--peer-runs N] [--callgrind-scale S]
         [--short FLOOR LIBRARY] [--short-empty PROGRAM] [--short-pairs N]
-        [--ceiling PROGRAM]
+        [--ceiling PROGRAM] [--threads PROGRAM]
         [--parts PART,...]
         [--no-callgrind] [--no-peers] [--aa BENCHMARK...]
 
-The parts: harness, aa, peers, short, ceiling, callgrind (all by default;
-short only with --short, ceiling only with --ceiling).
+The parts: harness, aa, peers, short, ceiling, callgrind, threads (all by
+default; short only with --short, ceiling only with --ceiling, threads only
+with --threads and a PostgreSQL or MariaDB server).
+
+The threads part runs bench/bench_threads.cc unpinned, its benchmarks in
+random order, seven repetitions each: the median rows per second of N
+threads on N tokens and of N threads of plain ODBC calls, N = 1, 2, 4, 8.
 
 The ODBC environment (ODBCSYSINI, ODBCINSTINI, ODBCINI, HOME), ZR_BENCH_DIR,
 ZR_BENCH_SCALE, ZR_BENCH_PAIRS and ZR_BENCH_PG come from the caller.
@@ -433,6 +438,50 @@ def callgrind(bench, entry, out_dir, env):
     }
 
 
+# ---- throughput with threads -----------------------------------------------------
+
+THREAD_REPETITIONS = 7
+
+
+def run_threads(program, out_dir, env):
+    """Median rows per second by (source, side, threads)."""
+    path = os.path.join(out_dir, "threads.json")
+    subprocess.run([program, "--benchmark_repetitions=%d" % THREAD_REPETITIONS,
+                    "--benchmark_enable_random_interleaving=true",
+                    "--benchmark_out=" + path, "--benchmark_out_format=json"],
+                   env=env, check=True, stdout=subprocess.DEVNULL)
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    rates = {}
+    for run in runs:
+        if run.get("run_type") != "iteration":
+            continue
+        # threads/<source>/<side>/iterations:N/real_time/threads:T
+        name = run["run_name"].split("/")
+        key = (name[1], name[2], int(run["threads"]))
+        rates.setdefault(key, []).append(run["items_per_second"])
+    return {key: statistics.median(values) for key, values in rates.items()}
+
+
+def threads_table(rates):
+    head = ["source", "threads", "floor rows/s", "library rows/s",
+            "library/floor time", "floor N/1", "library N/1"]
+    lines = ["| " + " | ".join(head) + " |",
+             "|" + "---|" * len(head)]
+    for source in sorted({key[0] for key in rates}):
+        one = {side: rates.get((source, side, 1)) for side in
+               ("floor", "library")}
+        for n in sorted({key[2] for key in rates if key[0] == source}):
+            floor = rates.get((source, "floor", n))
+            library = rates.get((source, "library", n))
+            if not floor or not library:
+                continue
+            lines.append("| %s | %d | %.0f | %.0f | %.3f | %.2f | %.2f |" % (
+                source, n, floor, library, floor / library,
+                floor / one["floor"], library / one["library"]))
+    return "\n".join(lines)
+
+
 # ---- the ceiling: bound columns with a row array --------------------------------
 
 def run_ceiling(program, entries, cpu, env):
@@ -698,10 +747,12 @@ def main():
                     help="the floor's program with an empty shared library")
     ap.add_argument("--ceiling", metavar="PROGRAM",
                     help="bench/bound_ceiling.c, for the ceiling note")
+    ap.add_argument("--threads",
+                    help="bench/bench_threads.cc, for the threads part")
     ap.add_argument("--short-pairs", type=int, default=0,
                     help="pairs of each short workload (0: its default)")
     ap.add_argument("--parts",
-                    default="harness,aa,peers,short,ceiling,callgrind",
+                    default="harness,aa,peers,short,ceiling,callgrind,threads",
                     help="the parts to run, comma-separated")
     ap.add_argument("--aa", nargs="*", default=[
         "fetch/sqlite_cols1_100000", "fetch/sqlite_mixed5_100000"],
@@ -716,6 +767,9 @@ def main():
         parts.discard("short")
     if not args.ceiling:
         parts.discard("ceiling")
+    if not args.threads or not (os.environ.get("ZR_BENCH_PG") or
+                                os.environ.get("ZR_BENCH_MARIADB")):
+        parts.discard("threads")
     os.makedirs(args.out, exist_ok=True)
     env = dict(os.environ)
     started = time.time()
@@ -774,6 +828,12 @@ def main():
         log("== ceiling: bound columns, 64 rows a fetch, beside the floor")
         ceiling = run_ceiling(args.ceiling, entries, args.cpu, env)
 
+    threads = {}
+    if "threads" in parts:
+        log("== threads: 1, 2, 4 and 8 threads on as many tokens, and the "
+            "floor")
+        threads = run_threads(args.threads, args.out, env)
+
     figures, operations, short_ir = {}, {}, []
     if "callgrind" in parts and args.short:
         log("== callgrind: whole short-work processes")
@@ -825,6 +885,11 @@ def main():
         text += ("\n\nInstructions per statement and per connect cycle "
                  "(valgrind --tool=callgrind):\n\n")
         text += callgrind_operation_table(operations)
+    if threads:
+        text += ("\n\nThroughput with threads, each on a token or a plain "
+                 "ODBC connection of its own (medians of %d repetitions, "
+                 "wall time):\n\n" % THREAD_REPETITIONS)
+        text += threads_table(threads)
     with open(os.path.join(args.out, "table.md"), "w") as f:
         f.write(text + "\n")
     with open(os.path.join(args.out, "results.json"), "w") as f:
@@ -834,7 +899,9 @@ def main():
                    "harness": results, "aa": aa, "peers": peers,
                    "short": short,
                    "callgrind": figures, "callgrind_operations": operations,
-                   "callgrind_short": short_ir, "ceiling": ceiling},
+                   "callgrind_short": short_ir, "ceiling": ceiling,
+                   "threads": [list(key) + [rate] for key, rate in
+                               sorted(threads.items())]},
                   f, indent=1)
     print(text)
     log("== done in %.0f s; results in %s" % (time.time() - started,
