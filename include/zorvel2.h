@@ -8,13 +8,27 @@
  * zr_close (or every token with zr_exit).
  *
  * Every token operation records a status number (zr_qern) with a text
- * (zr_qerr), and returns 1 for success or 0 for failure.  The library keeps
- * its state process-wide and takes no locks: never run two library calls at
- * the same time, not even on different tokens.
+ * (zr_qerr), and returns 1 for success or 0 for failure.
+ *
+ * Threads: calls on different tokens may run at the same time on different
+ * threads.  The one rule: a token is used by one thread at a time (it may
+ * move to another thread between calls).  The library guards what the
+ * tokens share (the choice of a token and the reading of the environment by
+ * zr_init, the trace switches, the driver manager's tracing, the registers)
+ * and holds no lock of its own while the driver works, so that a slow server
+ * on one token holds up no other.
+ * The status register is each thread's own: zr_qern and zr_qerr answer the
+ * calling thread's last outcome.  The trace switches are one setting of the
+ * process; each trace line is written whole, and each thread's lines are
+ * indented by its own calls.  zr_exit while other threads are inside calls
+ * waits for those calls to return (see zr_exit).  After fork(2) the child
+ * may do nothing with the library but exit or exec: it must not use the
+ * parent's tokens, and zr_exit there would end the parent's connections.
  *
  * Row text is counted, not terminated: its length comes back in row_length.
  * Texts returned by address (zr_qerr, zr_version, zr_server_vsn) belong to
- * the library and stay valid until the library writes them again.
+ * the library; zr_version's is fixed, the others stay valid in the calling
+ * thread until its next call of the library.
  *
  * Trace lines go to standard error, ODBC diagnostic records to standard
  * output, each line whole by one write, with nothing left in a stdio
@@ -123,7 +137,10 @@ extern "C" {
  * name and daemon path are kept for the token (the daemon path is the base of
  * the connection string, see zr_connect), and the token gets an ODBC
  * environment handle and the delimiter "~".  ipc_envvar is only echoed in the
- * trace.  All three texts must be valid terminated texts.
+ * trace.  All three texts must be valid terminated texts.  Threads calling
+ * zr_init at once are never given the same token, and the start-up runs
+ * once; a zr_init while another thread's zr_exit is ending the period waits
+ * for it and starts the next period.
  *
  * Returns 1 with ZR_OK when a token was handed out, else 0 with:
  *   ZR_TOO_MANY_TOKENS  all 255 tokens are in use (*token is -1);
@@ -184,7 +201,15 @@ ZR_API int ZR_CALL zr_close(int token);
  * driver manager's tracing off when the library switched it on, and ends the
  * initialised period: the next zr_init reads the environment again.
  * Records no status of its own; a call outside an initialised period does
- * nothing. */
+ * nothing.
+ *
+ * With other threads inside calls, zr_exit waits for those calls to return
+ * (a call waiting on a server is bounded by ODBC_TIMEOUT_VALUE, or by the
+ * driver's own timeouts) and closes their tokens after them.  A token call
+ * that begins on another thread while zr_exit runs is refused as not
+ * initialised (ZR_BAD_TOKEN), a zr_init waits until the exit is over, and a
+ * second zr_exit waits for the first and then does nothing.  The other
+ * threads' tokens are gone afterwards, as the caller's are. */
 ZR_API void ZR_CALL zr_exit(void);
 
 /* ---- Statements ---- */
@@ -271,25 +296,27 @@ ZR_API int ZR_CALL zr_fetch(int token, char* row_buffer, int* row_status,
 
 /* ---- Status ---- */
 
-/* zr_qern: the status number of the last recorded outcome (0 before any). */
+/* zr_qern: the status number of the calling thread's last recorded outcome
+ * (0 before any). */
 ZR_API int ZR_CALL zr_qern(void);
 
-/* zr_qerr: a text for the current status, never null: "OK", "No data yet",
- * "Invalid server token", "Too many SQL connection", the driver's message for
- * ZR_ODBC_ERROR with details 7, 12, 14 and 15 (where the driver gave none, a
- * cause such as "the statement affected no rows"), "ODBC Library error" for
- * the other details, and "Unknown error number : N\n" otherwise. */
+/* zr_qerr: a text for the calling thread's status, never null: "OK", "No
+ * data yet", "Invalid server token", "Too many SQL connection", the driver's
+ * message for ZR_ODBC_ERROR with details 7, 12, 14 and 15 (where the driver
+ * gave none, a cause such as "the statement affected no rows"), "ODBC
+ * Library error" for the other details, and "Unknown error number : N\n"
+ * otherwise. */
 ZR_API const char* ZR_CALL zr_qerr(void);
 
 /* ---- Trace ---- */
 
-/* zr_traceon: switches on one trace switch (TRACE_CALLS..TRACE_VERSIONS) and
- * resets the indentation; any other number changes nothing.  Needs no
- * zr_init. */
+/* zr_traceon: switches on one trace switch (TRACE_CALLS..TRACE_VERSIONS),
+ * for every thread, and resets the calling thread's indentation; any other
+ * number changes nothing.  Needs no zr_init. */
 ZR_API void ZR_CALL zr_traceon(int switch_index);
 
-/* zr_traceoff: switches all five trace switches off and resets the
- * indentation.  Needs no zr_init. */
+/* zr_traceoff: switches all five trace switches off, for every thread, and
+ * resets the calling thread's indentation.  Needs no zr_init. */
 ZR_API void ZR_CALL zr_traceoff(void);
 
 /* ---- Settings ---- */
@@ -321,7 +348,8 @@ ZR_API int ZR_CALL zr_tog_trace(int token);
  * refused (ZR_BAD_TOKEN), or (ZR_OK) is a catalogue token, was never
  * connected, or the driver reports none.  A token whose connect failed is
  * asked all the same: the driver manager's error shows under
- * TRACE_DIAGNOSTICS, and the answer is " " with ZR_OK. */
+ * TRACE_DIAGNOSTICS, and the answer is " " with ZR_OK.  The text is the
+ * calling thread's, valid until its next call. */
 ZR_API const char* ZR_CALL zr_server_vsn(int token);
 
 /* zr_version: the library's version tag "zrl3B3intel_nt".  Needs no zr_init
@@ -331,8 +359,10 @@ ZR_API const char* ZR_CALL zr_version(void);
 /* ---- Registers ---- */
 
 /* zr_set_synonym, zr_set_hoststring: store the first 256 characters of text
- * in the synonym or hoststring register.  No other call reads the registers.
- * Need no zr_init, record no status, write no trace. */
+ * in the synonym or hoststring register, one of each for the process (a
+ * store from another thread at the same time leaves one text or the other,
+ * whole).  No other call reads the registers.  Need no zr_init, record no
+ * status, write no trace. */
 ZR_API void ZR_CALL zr_set_synonym(const char* text);
 ZR_API void ZR_CALL zr_set_hoststring(const char* text);
 
