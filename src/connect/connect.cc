@@ -142,9 +142,7 @@ int connect_token(int token, const char* hoststring) {
 extern "C" {
 
 ZR_API int ZR_CALL zr_connect(int token, const char* hoststring) {
-  const int result = connect_token(token, hoststring);
-  zr_call_end(token);
-  return result;
+  return zr_ended(token, connect_token(token, hoststring));
 }
 
 }  // extern "C"

@@ -123,9 +123,7 @@ void end_period() {
 extern "C" {
 
 ZR_API int ZR_CALL zr_close(int token) {
-  const int result = close_token(token);
-  zr_call_end(token);
-  return result;
+  return zr_ended(token, close_token(token));
 }
 
 ZR_API void ZR_CALL zr_exit(void) {

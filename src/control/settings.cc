@@ -78,27 +78,19 @@ const char* server_version(int token) {
 extern "C" {
 
 ZR_API int ZR_CALL zr_delimiter(int token, const char* text) {
-  const int result = set_delimiter(token, text);
-  zr_call_end(token);
-  return result;
+  return zr_ended(token, set_delimiter(token, text));
 }
 
 ZR_API int ZR_CALL zr_tog_comp(int token) {
-  const int result = toggle_compression(token);
-  zr_call_end(token);
-  return result;
+  return zr_ended(token, toggle_compression(token));
 }
 
 ZR_API int ZR_CALL zr_tog_trace(int token) {
-  const int result = toggle_driver_tracing(token);
-  zr_call_end(token);
-  return result;
+  return zr_ended(token, toggle_driver_tracing(token));
 }
 
 ZR_API const char* ZR_CALL zr_server_vsn(int token) {
-  const char* const result = server_version(token);
-  zr_call_end(token);
-  return result;
+  return zr_ended(token, server_version(token));
 }
 
 }  // extern "C"

@@ -187,10 +187,19 @@ inline void zr_slot_call_end(token_slot& slot) {
   zr_store_release(&slot.in_call, 0);
 }
 // The end of every exported call that takes a token, whatever its preamble
-// decided.
+// decided; zr_ended also hands on the call's answer:
+//   return zr_ended(token, send_statement(token, command));
 inline void zr_call_end(int token) {
   if (token < 1 || token > TOKEN_LAST) return;
   zr_slot_call_end(token_table[token]);
+}
+inline int zr_ended(int token, int answer) {
+  zr_call_end(token);
+  return answer;
+}
+inline const char* zr_ended(int token, const char* answer) {
+  zr_call_end(token);
+  return answer;
 }
 
 // The token preamble: 0 when the token may be used, else the refusal has

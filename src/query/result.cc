@@ -77,16 +77,13 @@ extern "C" {
 ZR_API int ZR_CALL zr_result(int token, char* row_buffer, int* row_status,
                              int* row_length, char* delimiter_copy,
                              int* delimiter_copy_length) {
-  const int result = header_or_count(token, row_buffer, row_status, row_length,
-                                     delimiter_copy, delimiter_copy_length);
-  zr_call_end(token);
-  return result;
+  return zr_ended(token,
+                  header_or_count(token, row_buffer, row_status, row_length,
+                                  delimiter_copy, delimiter_copy_length));
 }
 
 ZR_API int ZR_CALL zr_startfetch(int token) {
-  const int result = start_fetch(token);
-  zr_call_end(token);
-  return result;
+  return zr_ended(token, start_fetch(token));
 }
 
 }  // extern "C"

@@ -75,9 +75,7 @@ int send_statement(int token, const char* command) {
 extern "C" {
 
 ZR_API int ZR_CALL zr_send(int token, const char* command) {
-  const int result = send_statement(token, command);
-  zr_call_end(token);
-  return result;
+  return zr_ended(token, send_statement(token, command));
 }
 
 }  // extern "C"
