@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "alloc_count.h"
+#include "floor.h"
 #include "workloads.h"
 #include "zorvel2.h"
 
@@ -48,11 +49,6 @@ namespace {
 // benchmark: enough for a pass of some milliseconds.
 const int kRoundTrips = 2000;
 const int kConnects = 20;
-
-[[noreturn]] void Fail(const char* what, const std::string& detail) {
-  fprintf(stderr, "bench: %s: %s\n", what, detail.c_str());
-  exit(1);
-}
 
 double CpuMs() {
   timespec ts;
@@ -85,57 +81,6 @@ void ResetPeakResident() {
 }
 
 // ---- The floor --------------------------------------------------------------
-
-struct FloorConnection {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-};
-
-const SQLUSMALLINT kProbed[] = {54, 40, 53, 65, 60, 70, 56, 52, 67, 66};
-
-std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
-  SQLCHAR state[6] = {0}, message[512] = {0};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message,
-                &length);
-  return std::string(reinterpret_cast<char*>(state)) + " " +
-         reinterpret_cast<char*>(message);
-}
-
-// What zr_init + zr_connect make of calls, and what zr_close releases.
-FloorConnection FloorOpen(const std::string& connection) {
-  FloorConnection c;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &c.env);
-  SQLSetEnvAttr(c.env, SQL_ATTR_ODBC_VERSION,
-                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
-  SQLAllocHandle(SQL_HANDLE_DBC, c.env, &c.dbc);
-  SQLCHAR completed[256];
-  SQLSMALLINT length = 0;
-  SQLRETURN rc =
-      SQLDriverConnect(c.dbc, nullptr, (SQLCHAR*)connection.c_str(),
-                       static_cast<SQLSMALLINT>(connection.size()), completed,
-                       sizeof completed, &length, SQL_DRIVER_NOPROMPT);
-  if (!SQL_SUCCEEDED(rc))
-    Fail("floor connect", Diagnostic(SQL_HANDLE_DBC, c.dbc));
-  char name[1025];
-  SQLGetInfo(c.dbc, SQL_USER_NAME, name, sizeof name, &length);
-  SQLGetInfo(c.dbc, SQL_DATA_SOURCE_NAME, name, sizeof name, nullptr);
-  SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &c.stmt);
-  for (SQLUSMALLINT function : kProbed) {
-    SQLUSMALLINT flag = 0;
-    SQLGetFunctions(c.dbc, function, &flag);
-  }
-  return c;
-}
-
-void FloorClose(FloorConnection& c) {
-  SQLFreeHandle(SQL_HANDLE_STMT, c.stmt);
-  SQLDisconnect(c.dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, c.dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, c.env);
-}
 
 // Statement and header row, as zr_send and zr_result make them.
 SQLSMALLINT FloorExecute(FloorConnection& c, const char* query, char* header) {

@@ -15,63 +15,21 @@
 // (1 = 100,000 rows a statement), ZR_BENCH_STATEMENTS (statements per
 // thread and benchmark, default 10).
 #include <benchmark/benchmark.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
+#include "floor.h"
 #include "workloads.h"
 #include "zorvel2.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const std::string& detail) {
-  fprintf(stderr, "bench_threads: %s: %s\n", what, detail.c_str());
-  exit(1);
-}
-
-std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
-  SQLCHAR state[6] = {0}, message[512] = {0};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message,
-                &length);
-  return std::string(reinterpret_cast<char*>(state)) + " " +
-         reinterpret_cast<char*>(message);
-}
-
 // ---- The floor ----------------------------------------------------------------
 
-struct Floor {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-};
-
-Floor FloorOpen(const std::string& connection) {
-  Floor f;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &f.env);
-  SQLSetEnvAttr(f.env, SQL_ATTR_ODBC_VERSION,
-                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
-  SQLAllocHandle(SQL_HANDLE_DBC, f.env, &f.dbc);
-  if (!SQL_SUCCEEDED(
-          SQLDriverConnect(f.dbc, nullptr, (SQLCHAR*)connection.c_str(),
-                           SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
-    Fail("floor connect", Diagnostic(SQL_HANDLE_DBC, f.dbc));
-  SQLAllocHandle(SQL_HANDLE_STMT, f.dbc, &f.stmt);
-  return f;
-}
-
-void FloorClose(Floor& f) {
-  SQLFreeHandle(SQL_HANDLE_STMT, f.stmt);
-  SQLDisconnect(f.dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, f.dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, f.env);
-}
-
 // One statement read to its end: its rows.
-long FloorStatement(Floor& f, const char* query, char* row) {
+long FloorStatement(FloorConnection& f, const char* query, char* row) {
   SQLFreeStmt(f.stmt, SQL_CLOSE);
   if (SQLExecDirect(f.stmt, (SQLCHAR*)query, SQL_NTS) != SQL_SUCCESS)
     Fail("floor execute", Diagnostic(SQL_HANDLE_STMT, f.stmt));
@@ -126,7 +84,7 @@ long LibraryStatement(int token, const char* query, char* row) {
 // it; the rows of all threads count.
 void Throughput(benchmark::State& state, const Workload& w, bool library) {
   alignas(64) char row[ROW_BUFFER_SIZE];
-  Floor floor;
+  FloorConnection floor;
   int token = 0;
   if (library) {
     if (!zr_init("bench", "", "", &token) ||
