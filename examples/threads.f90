@@ -45,21 +45,19 @@ program threads
   do i = 0, n - 1
     if (failure(i) /= '') then
       write (error_unit, '("thread ", i0, ": ", a)') i, trim(failure(i))
-      call zr_exit()
-      stop 1, quiet=.true.
+      call finish(1)
     end if
   end do
   do i = 1, n - 1
     if (got(i) /= got(0) .or. rows(i) /= rows(0)) then
       write (error_unit, '("thread ", i0, " read other rows")') i
-      call zr_exit()
-      stop 1, quiet=.true.
+      call finish(1)
     end if
   end do
   write (*, '(a)', advance='no') got(0)(1:len_trim(got(0)))
   print '(i0, " threads, each on a token of its own, read the same ", i0, &
         & " rows")', n, rows(0)
-  call zr_exit()
+  call finish(0)
 
 contains
 
@@ -145,6 +143,15 @@ contains
     got(me)(used + 1:used + len(text) + 1) = text//new_line('a')
     used = used + len(text) + 1
   end subroutine keep
+
+  ! The end: every token released, the program's own memory given back,
+  ! and the exit status.
+  subroutine finish(status)
+    integer, intent(in) :: status
+    call zr_exit()
+    deallocate (got, failure, rows)
+    if (status /= 0) stop 1, quiet=.true.
+  end subroutine finish
 
   ! The call that failed, with the library's text and status for this
   ! thread.
