@@ -102,10 +102,13 @@ struct alignas(4096) token_texts {
 // initialised, first_init, trace_switches, driver_tracing.  Everything else
 // changes only under the library lock.
 struct library_state {
+  // Read by every call, written only by the start-up, zr_exit and the trace
+  // switches: a cache line that threads hold read-only at once.
   int initialised;  // PERIOD_NONE, PERIOD_OPEN, PERIOD_ENDING, PERIOD_FENCED
-  int first_init;
   // The trace switches, bit i set while switch i is on.
   unsigned trace_switches;
+  // Written by zr_init calls.
+  alignas(64) int first_init;
   // zr_init calls between taking a slot and handing it out; zr_exit waits
   // for them.
   int handing_out;
