@@ -40,9 +40,9 @@
 #endif
 
 #if defined(__GNUC__)
-#define ZR_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#define ZR_LIKELY(condition) __builtin_expect(!!(condition), 1)
 #else
-#define ZR_UNLIKELY(condition) (condition)
+#define ZR_LIKELY(condition) (condition)
 #endif
 
 // Per-thread storage.  On Linux in the initial-exec model, which reaches the

@@ -212,12 +212,12 @@ inline const char* zr_ended(int token, const char* answer) {
 // period.
 int zr_refuse_token(const char* name, int token);
 inline int zr_token_refused(const char* name, int token) {
-  if (token >= 1 && token <= TOKEN_LAST) {
+  if (ZR_LIKELY(token >= 1 && token <= TOKEN_LAST)) {
     token_slot& slot = token_table[token];
     zr_store(&slot.in_call, 1);
     zr_order_store_load(&slot.in_call, &zr_state.initialised);
-    if (zr_load_acquire(&zr_state.initialised) == PERIOD_OPEN &&
-        zr_token_state(token) > TOKEN_FREE)
+    if (ZR_LIKELY(zr_load_acquire(&zr_state.initialised) == PERIOD_OPEN &&
+                  zr_token_state(token) > TOKEN_FREE))
       return 0;
   }
   return zr_refuse_token(name, token);
