@@ -4,12 +4,19 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/threads.h"
+
 namespace {
 
 const char kBlanks[] = "                                                ";
 
-// Writes what the line holds so far and starts it empty again.
+// Writes what the line holds so far and starts it empty again; the rest of
+// the line follows under the lock taken here.
 void flush(zr_line* line) {
+  if (!line->holding) {
+    zr_lock_lines();
+    line->holding = 1;
+  }
   if (line->count > 0) zr_write_line(line->stream, line->pieces, line->count);
   line->count = 0;
   line->used = 0;
@@ -56,6 +63,7 @@ void zr_line_start(zr_line* line, int stream, int depth) {
   line->stream = stream;
   line->used = 0;
   line->count = 0;
+  line->holding = 0;
   for (long blanks = 3L * (depth > 0 ? depth : 0); blanks > 0;) {
     size_t n = blanks < static_cast<long>(sizeof kBlanks) - 1
                    ? static_cast<size_t>(blanks)
@@ -128,4 +136,8 @@ void zr_line_number(zr_line* line, long long number) {
   copy(line, digits + sizeof digits - n, static_cast<size_t>(n));
 }
 
-void zr_line_end(zr_line* line) { flush(line); }
+void zr_line_end(zr_line* line) {
+  flush(line);
+  zr_unlock_lines();
+  line->holding = 0;
+}

@@ -17,9 +17,10 @@ enum {
 };
 
 struct zr_line {
-  int stream;  // ZR_STDOUT or ZR_STDERR
-  int used;    // bytes of buffer used
-  int count;   // pieces in use
+  int stream;   // ZR_STDOUT or ZR_STDERR
+  int used;     // bytes of buffer used
+  int count;    // pieces in use
+  int holding;  // 1 once a first part went out: the lines' lock is held
   zr_piece pieces[LINE_PIECES];
   char buffer[LINE_BUFFER_SIZE];
 };
@@ -42,9 +43,11 @@ void zr_line_format(zr_line* line, const char* format, ...)
 void zr_line_vformat(zr_line* line, const char* format, va_list args);
 // Appends a number in decimal.
 void zr_line_number(zr_line* line, long long number);
-// Writes the line.  A line of more than LINE_PIECES pieces (a long masked
-// text with many hidden runs) has been written in parts already, whole all
-// the same.
+// Writes the line.  A line of more than LINE_PIECES pieces or more than the
+// buffer holds (a long masked text with many hidden runs) has been written
+// in parts already, whole all the same: from its first part to its end it
+// holds the lines' lock (core/threads.h), so no other thread's line comes
+// between its parts.
 void zr_line_end(zr_line* line);
 
 #endif  // ZORVEL_CORE_LINE_H

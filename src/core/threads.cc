@@ -17,6 +17,7 @@ pthread_mutex_t library_lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t library_change = PTHREAD_COND_INITIALIZER;
 pthread_mutex_t driver_tracing_lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_mutex_t streams_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_mutex_t lines_lock = PTHREAD_MUTEX_INITIALIZER;
 // Under the library lock: 0 until the first start-up, then 1 with the
 // membarrier registered, 2 without it.
 int barrier_kind = 0;
@@ -33,6 +34,8 @@ void zr_lock_driver_tracing() { pthread_mutex_lock(&driver_tracing_lock); }
 void zr_unlock_driver_tracing() { pthread_mutex_unlock(&driver_tracing_lock); }
 void zr_lock_streams() { pthread_mutex_lock(&streams_lock); }
 void zr_unlock_streams() { pthread_mutex_unlock(&streams_lock); }
+void zr_lock_lines() { pthread_mutex_lock(&lines_lock); }
+void zr_unlock_lines() { pthread_mutex_unlock(&lines_lock); }
 
 // The expedited private membarrier makes every running thread of the
 // process pass a full memory barrier (a thread that is not running passed
@@ -69,6 +72,7 @@ SRWLOCK library_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE library_change = CONDITION_VARIABLE_INIT;
 SRWLOCK driver_tracing_lock = SRWLOCK_INIT;
 SRWLOCK streams_lock = SRWLOCK_INIT;
+SRWLOCK lines_lock = SRWLOCK_INIT;
 
 }  // namespace
 
@@ -84,6 +88,8 @@ void zr_unlock_driver_tracing() {
 }
 void zr_lock_streams() { AcquireSRWLockExclusive(&streams_lock); }
 void zr_unlock_streams() { ReleaseSRWLockExclusive(&streams_lock); }
+void zr_lock_lines() { AcquireSRWLockExclusive(&lines_lock); }
+void zr_unlock_lines() { ReleaseSRWLockExclusive(&lines_lock); }
 
 // Windows: every call fences its mark, and so does zr_exit.
 int zr_prepare_barrier() { return PERIOD_FENCED; }

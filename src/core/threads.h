@@ -33,6 +33,14 @@ void zr_unlock_driver_tracing();
 void zr_lock_streams();
 void zr_unlock_streams();
 
+// The output of trace and diagnostic lines: held from the first write of a
+// line to its last, so that a line written in several writes (longer than
+// the line's buffer) never meets another thread's lines.  Taken by line.cc
+// only, around the writes and nothing else; the streams' lock is taken
+// inside it.
+void zr_lock_lines();
+void zr_unlock_lines();
+
 // At the start-up, with the library lock held: readies the barrier of
 // zr_exit and answers the period to open, PERIOD_OPEN, or PERIOD_FENCED
 // where the process has no such barrier and every call fences its own mark

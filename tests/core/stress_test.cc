@@ -382,4 +382,53 @@ TEST(Stress, EveryTraceLineWholeAtItsThreadsDepth) {
   EXPECT_GT(headers, 0);
 }
 
+// A line longer than the library's line buffer, with more pieces than
+// it holds at once (the masked echo of a long hoststring with many
+// passwords), is written in several writes: those of one line may not
+// meet another thread's lines in between.
+TEST(Stress, LongMaskedLinesOfThreadsNeverMeet) {
+  std::string hoststring;
+  for (int i = 0; i < 400; ++i)
+    hoststring += "KEY" + std::to_string(i) + "=value;PWD=secret" +
+                  std::to_string(i) + ";";
+  auto connects = [&hoststring](int count) {
+    for (int i = 0; i < count; ++i) {
+      int token = 0;
+      if (!zr_init("node", "", "", &token)) return;
+      zr_connect(token, hoststring.c_str());  // refused: too long
+      zr_close(token);
+    }
+  };
+  zr_traceon(TRACE_DATA);
+  const Output alone = Traced([&] { connects(1); });
+  ASSERT_EQ(CountLines(alone.err, "Hoststring["), 1);
+  std::string expected;
+  for (const std::string& line : alone.err)
+    if (line.compare(0, 11, "Hoststring[") == 0)
+      expected = line.substr(line.find(']'));
+  ASSERT_GT(expected.size(), 8000u);
+  enum { kThreads = 8, kEach = 25 };
+  const Output together = Traced([&] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(connects, kEach);
+    for (std::thread& thread : threads) thread.join();
+  });
+  zr_traceoff();
+  auto starts = [](const std::string& line, const char* start) {
+    return line.compare(0, strlen(start), start) == 0;
+  };
+  int whole = 0, other = 0;
+  for (const std::string& line : together.err) {
+    if (starts(line, "Hoststring[") && line.substr(line.find(']')) == expected)
+      ++whole;
+    else if (!starts(line, "Node[") && !starts(line, "Daemon path[") &&
+             !starts(line, "IPC envvar[") &&
+             !starts(line, "ODBC driver version: ") &&
+             !starts(line, "AdminSpecial test: ") && ++other <= 5)
+      ADD_FAILURE() << "a line made of pieces of others: "
+                    << line.substr(0, 120) << "...";
+  }
+  EXPECT_EQ(whole, kThreads * kEach);
+}
+
 }  // namespace
