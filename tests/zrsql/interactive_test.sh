@@ -56,6 +56,21 @@ wait_for() {
   done
   fail "the screen does not end with '$1':"
 }
+# wait_server_runs STATEMENT: until the PostgreSQL server runs STATEMENT,
+# perhaps inside the driver's cursor (asked on a connection of its own),
+# so that a Ctrl-C meets zrsql waiting for it, however slowly a loaded
+# machine got the typed line to the server.
+wait_server_runs() {
+  i=0
+  while [ $i -lt 150 ]; do
+    [ "$("$zrsql" -n "$host" "select count(*) from pg_stat_activity
+         where state = 'active' and pid <> pg_backend_pid() and
+         query like '%$1%'")" = 1 ] && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  fail "the server does not run '$1':"
+}
 # wait_line PATTERN: until a line of the screen matches the grep PATTERN.
 wait_line() {
   i=0
@@ -206,6 +221,9 @@ host="DSN=zrpg;UID=$pg_user;PWD=$pg_password;UseDeclareFetch=1;Fetch=1000"
 start "$host"
 wait_for "zrsql=>"
 type_line "select a.i * 100000 + b.i as n from generate_series(0, 99999) a(i), generate_series(1, 100000) b(i);"
+# The whole line read (a Ctrl-C throws away typed keys not yet read), then
+# a second for the rows to start.
+wait_line "generate_series(1, 100000) b(i);$"
 sleep 1
 tm send-keys C-c
 wait_for "zrsql=>"
@@ -222,7 +240,8 @@ wait_for "[exit status 0]"
 start --format delimited "$host"
 wait_for "zrsql=>"
 type_line "select a.i * 100000 + b.i as n from generate_series(0, 99999) a(i), generate_series(1, 100000) b(i);"
-sleep 1
+# Rows on the screen first: a Ctrl-C before the first row would stop none.
+wait_line "^[0-9][0-9]*$"
 tm send-keys C-c
 wait_for "zrsql=>"
 rows=$(screen | sed -n 's/^^*C*zrsql: interrupted after \([0-9]*\) rows; the rest of the result is dropped$/\1/p')
@@ -238,7 +257,7 @@ wait_for "[exit status 0]"
 start "$host"
 wait_for "zrsql=>"
 type_line "select pg_sleep(30);"
-sleep 0.5
+wait_server_runs "select pg_sleep(30)"
 tm send-keys C-c
 wait_line "zrsql: waiting for the server to end the statement (Ctrl-C again ends zrsql)$"
 tm send-keys C-c
