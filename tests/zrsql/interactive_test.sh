@@ -46,40 +46,37 @@ start() {
 }
 
 screen() { tm capture-pane -p | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
+# within FAILURE COMMAND...: COMMAND until it succeeds, every 0.1 s for at
+# most 15 s; else the test fails with FAILURE and the screen.
+within() {
+  failure=$1
+  shift
+  i=0
+  while [ $i -lt 150 ]; do
+    "$@" && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  fail "$failure"
+}
+ends_with() { [ "$(screen | tail -n 1)" = "$1" ]; }
+shows_line() { screen | grep -q -- "$1"; }
+# The PostgreSQL server runs STATEMENT, perhaps inside the driver's cursor
+# (asked on a connection of its own).
+server_runs() {
+  [ "$("$zrsql" -n "$host" "select count(*) from pg_stat_activity
+       where state = 'active' and pid <> pg_backend_pid() and
+       query like '%$1%'")" = 1 ]
+}
 # wait_for TEXT: until the last line of the screen is TEXT.
-wait_for() {
-  i=0
-  while [ $i -lt 150 ]; do
-    [ "$(screen | tail -n 1)" = "$1" ] && return 0
-    sleep 0.1
-    i=$((i + 1))
-  done
-  fail "the screen does not end with '$1':"
-}
-# wait_server_runs STATEMENT: until the PostgreSQL server runs STATEMENT,
-# perhaps inside the driver's cursor (asked on a connection of its own),
-# so that a Ctrl-C meets zrsql waiting for it, however slowly a loaded
-# machine got the typed line to the server.
-wait_server_runs() {
-  i=0
-  while [ $i -lt 150 ]; do
-    [ "$("$zrsql" -n "$host" "select count(*) from pg_stat_activity
-         where state = 'active' and pid <> pg_backend_pid() and
-         query like '%$1%'")" = 1 ] && return 0
-    sleep 0.1
-    i=$((i + 1))
-  done
-  fail "the server does not run '$1':"
-}
+wait_for() { within "the screen does not end with '$1':" ends_with "$1"; }
 # wait_line PATTERN: until a line of the screen matches the grep PATTERN.
-wait_line() {
-  i=0
-  while [ $i -lt 150 ]; do
-    screen | grep -q -- "$1" && return 0
-    sleep 0.1
-    i=$((i + 1))
-  done
-  fail "no line matches '$1':"
+wait_line() { within "no line matches '$1':" shows_line "$1"; }
+# wait_server_runs STATEMENT: until the server runs STATEMENT, so that a
+# Ctrl-C meets zrsql waiting for it, however slowly a loaded machine got
+# the typed line to the server.
+wait_server_runs() {
+  within "the server does not run '$1':" server_runs "$1"
 }
 # type_line LINE: the line and Enter (tmux reads a ';' at the end of an
 # argument as its own command separator).
