@@ -13,7 +13,7 @@
 // Environment: ZR_BENCH_PG and ZR_BENCH_MARIADB (plain ODBC connection
 // strings of the servers; a server not named is left out), ZR_BENCH_SCALE
 // (1 = 100,000 rows a statement), ZR_BENCH_STATEMENTS (statements per
-// thread and benchmark, default 10).
+// thread and benchmark, default 30).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <string.h>
@@ -109,8 +109,8 @@ void Throughput(benchmark::State& state, const Workload& w, bool library) {
 
 long Statements() {
   const char* text = getenv("ZR_BENCH_STATEMENTS");
-  const long n = text ? atol(text) : 10;
-  return n > 0 ? n : 10;
+  const long n = text ? atol(text) : 30;
+  return n > 0 ? n : 30;
 }
 
 }  // namespace
