@@ -209,7 +209,9 @@ ZR_API int ZR_CALL zr_close(int token);
  * that begins on another thread while zr_exit runs is refused as not
  * initialised (ZR_BAD_TOKEN), a zr_init waits until the exit is over, and a
  * second zr_exit waits for the first and then does nothing.  The other
- * threads' tokens are gone afterwards, as the caller's are. */
+ * threads' tokens are gone afterwards, as the caller's are.  A thread
+ * cancelled or ended while inside a call never returns from it, and zr_exit
+ * then waits for ever: end a thread only between its calls. */
 ZR_API void ZR_CALL zr_exit(void);
 
 /* ---- Statements ---- */
