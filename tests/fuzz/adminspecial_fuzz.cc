@@ -37,7 +37,7 @@ int Model(const std::string& hoststring) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string hoststring = FuzzPart(data, size, 0);
+  std::string hoststring = FuzzPiece(data, size, 0);
   ExactText text(hoststring);
   int found = zr_check_adminspecial(text.c_str());
   FUZZ_CHECK(found == 0 || found == 1);

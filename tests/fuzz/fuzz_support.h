@@ -76,9 +76,9 @@ class ExactText {
   ExactBuffer buffer_;
 };
 
-// The fuzz input cut at its first NUL bytes: part(0) is the text before the
-// first NUL, part(1) the text between the first and the second, and so on.
-inline std::string FuzzPart(const uint8_t* data, size_t size, int index) {
+// The fuzz input cut at its first NUL bytes: piece(0) is the text before the
+// first NUL, piece(1) the text between the first and the second, and so on.
+inline std::string FuzzPiece(const uint8_t* data, size_t size, int index) {
   size_t start = 0;
   for (int i = 0; i < index; ++i) {
     const void* nul = memchr(data + start, 0, size - start);

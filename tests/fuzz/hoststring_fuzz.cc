@@ -129,8 +129,8 @@ void CheckBuild(const std::string& daemon, const std::string& hoststring) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string daemon = FuzzPart(data, size, 0);
-  std::string hoststring = FuzzPart(data, size, 1);
+  std::string daemon = FuzzPiece(data, size, 0);
+  std::string hoststring = FuzzPiece(data, size, 1);
   if (daemon.size() >= TEXT_LIMIT) daemon.resize(TEXT_LIMIT - 1);
 
   // The keyword test on its own, over a segment that is not terminated.

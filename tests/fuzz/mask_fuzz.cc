@@ -137,12 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   Case c;
   c.flags = data[0];
-  c.prefix = FuzzPart(data + 1, size - 1, 0);
+  c.prefix = FuzzPiece(data + 1, size - 1, 0);
   c.key = Key(c.flags & FLAG_PASSWORD ? "PASSWORD" : "PWD",
-              FuzzPart(data + 1, size - 1, 1));
+              FuzzPiece(data + 1, size - 1, 1));
   c.blanks = std::string((c.flags >> 5) & 3, ' ');
-  std::string secret = FuzzPart(data + 1, size - 1, 2);
-  c.suffix = FuzzPart(data + 1, size - 1, 3);
+  std::string secret = FuzzPiece(data + 1, size - 1, 2);
+  c.suffix = FuzzPiece(data + 1, size - 1, 3);
 
   std::string text = Compose(c, secret);
   if (text.empty()) return 0;
