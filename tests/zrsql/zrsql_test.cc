@@ -508,9 +508,11 @@ TEST(Zrsql, ListingsInEveryFormat) {
         "\nSQLite3~Description=SQLite3 ODBC Driver~Driver=[^\n]*~\n"}},
       {"--list-drivers",
        "aligned",
+       // The widest value fills its column: no blank before its '+' (the
+       // driver paths are as long as the build tree's path makes them).
        {"^ +Driver Name +\\| +Description\n",
         "\n SQLite3 +\\| Description=SQLite3 ODBC Driver +\\+\n +\\| "
-        "Driver=[^\n]*libsqlite3odbc\\.so +\\+\n",
+        "Driver=[^\n]*libsqlite3odbc\\.so *\\+\n",
         "\n\\([0-9]+ rows\\)\n\n$"}},
       {"--list-drivers",
        "csv",
